@@ -1,0 +1,107 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/MainThread.h"
+#include "engine/core/Routine.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+struct Hook {
+    int token;
+    FrameStage stage;
+    std::function<void()> fn;
+};
+std::vector<Hook>& Hooks() {
+    static std::vector<Hook> h;
+    return h;
+}
+int g_nextHook = 1;
+
+void RunHooks(FrameStage stage) {
+    auto& hooks = Hooks();
+    for (std::size_t i = 0; i < hooks.size(); ++i)
+        if (hooks[i].stage == stage) hooks[i].fn();
+}
+}  // namespace
+
+int Engine::AddFrameHook(FrameStage stage, std::function<void()> fn) {
+    int t = g_nextHook++;
+    Hooks().push_back({t, stage, std::move(fn)});
+    return t;
+}
+
+void Engine::RemoveFrameHook(int token) {
+    std::erase_if(Hooks(), [token](const Hook& h) { return h.token == token; });
+}
+
+void Engine::Frame() {
+    World& w = World::Get();
+    Time::BeginFrame();
+    RunHooks(FrameStage::Input);
+    MainThread::Drain();
+    Scheduler::StepTasks();
+    w.ProcessSceneOperations();
+    w.RunStarts();
+    w.RunUpdates();
+    Scheduler::StepRoutines();
+    w.RunLateUpdates();
+    RunHooks(FrameStage::Tweens);
+    RunHooks(FrameStage::Animation);
+    RunHooks(FrameStage::Draw);
+    Scheduler::StepEndOfFrame();
+    RunHooks(FrameStage::EndOfFrame);
+    w.FlushDestroyed();
+}
+
+void Engine::Reset(std::shared_ptr<Clock> clock) {
+    Scheduler::Shutdown();
+    World::Get().Reset();
+    Scheduler::Shutdown();
+    MainThread::Clear();
+    MainThread::MarkCurrentAsMain();
+    Time::SetClock(std::move(clock));
+    s_quit = false;
+}
+
+void Engine::Shutdown() {
+    Scheduler::Shutdown();
+    World::Get().Reset();
+    Scheduler::Shutdown();
+    MainThread::Clear();
+}
+
+void Engine::NotifyPause(bool paused) { World::Get().BroadcastPause(paused); }
+void Engine::NotifyFocus(bool focused) { World::Get().BroadcastFocus(focused); }
+
+HeadlessRunner::HeadlessRunner(int fps) : fps_(fps > 0 ? fps : 60), clock_(std::make_shared<ManualClock>()) {
+    Engine::Reset(clock_);
+    SceneManager::SetDeterministicLoads(true);
+}
+
+void HeadlessRunner::Frame() {
+    clock_->Advance(1.0 / fps_);
+    Engine::Frame();
+}
+
+void HeadlessRunner::Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+}
+
+void HeadlessRunner::Seconds(double s) {
+    int n = static_cast<int>(std::ceil(s * fps_ - 1e-9));
+    Frames(n);
+}
+
+bool HeadlessRunner::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    int maxFrames = static_cast<int>(std::ceil(maxSeconds * fps_));
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Frame();
+    }
+    return done();
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// The engine context and the one documented order of a frame.
+//
+// Frame order:
+//   1. time        Time::BeginFrame reads the clock
+//   2. input       platform events, pointer and key dispatch (hook)
+//   3. queue       MainThread::Drain, then tasks whose real-time delay has passed
+//   4. scenes      finished loads are activated, unloads run
+//   5. start       Start of components enabled since the last frame
+//   6. update      Update
+//   7. routines    routines whose wait is over
+//   8. late        LateUpdate
+//   9. tweens      tween step (hook)
+//  10. animation   animators and skeletons (hook)
+//  11. draw        rendering (hook)
+//  12. end         routines waiting for the end of the frame
+//  13. destroy     deferred destruction
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Time.h"
+
+namespace engine {
+
+enum class FrameStage { Input, Tweens, Animation, Draw, EndOfFrame };
+
+class Engine {
+public:
+    // --- Frame ---
+    static void Frame();                                  // runs one frame in the order above
+    static int AddFrameHook(FrameStage stage, std::function<void()> fn);  // returns a token
+    static void RemoveFrameHook(int token);
+
+    // --- Set-up and shutdown ---
+    // Fresh state for a run or a test: destroys every object and scene, stops routines and
+    // tasks, clears the main-thread queue and resets time with the given clock.
+    static void Reset(std::shared_ptr<Clock> clock);
+    static void Shutdown();
+
+    // --- Application notices (from the platform) ---
+    static void NotifyPause(bool paused);
+    static void NotifyFocus(bool focused);
+    static void RequestQuit() { s_quit = true; }
+    static bool quitRequested() { return s_quit; }
+    static void ClearQuit() { s_quit = false; }
+
+private:
+    static inline bool s_quit = false;
+};
+
+// Steps frames on a manual clock at a fixed rate (tests and the headless mode).
+class HeadlessRunner {
+public:
+    explicit HeadlessRunner(int fps = 60);
+    void Frame();                         // advances the clock by 1/fps, then runs a frame
+    void Frames(int n);
+    void Seconds(double s);               // frames until s seconds have passed
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds);  // false on timeout
+    int fps() const { return fps_; }
+    ManualClock& clock() { return *clock_; }
+private:
+    int fps_;
+    std::shared_ptr<ManualClock> clock_;
+};
+
+}  // namespace engine

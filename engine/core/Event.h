@@ -1,0 +1,76 @@
+// Multicast events: Add returns a token, Remove takes it, Raise calls handlers synchronously in order.
+// A handler removed while an event is being raised is not called; one added during a raise waits
+// for the next raise. Raising with no handlers does nothing.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+using EventToken = std::uint64_t;
+
+template <typename... Args>
+class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    // --- Handlers ---
+    EventToken Add(Handler h) {
+        EventToken t = ++nextToken_;
+        handlers_.push_back({t, std::move(h)});
+        return t;
+    }
+    void Remove(EventToken t) {
+        for (auto& e : handlers_)
+            if (e.token == t) {
+                e.token = 0;
+                dirty_ = true;
+            }
+        if (raising_ == 0) Compact();
+    }
+    void Clear() {
+        for (auto& e : handlers_) e.token = 0;
+        dirty_ = true;
+        if (raising_ == 0) Compact();
+    }
+    bool HasHandlers() const {
+        for (auto& e : handlers_)
+            if (e.token) return true;
+        return false;
+    }
+    int HandlerCount() const {
+        int n = 0;
+        for (auto& e : handlers_) n += e.token ? 1 : 0;
+        return n;
+    }
+
+    // --- Raising (now, on this thread) ---
+    void Raise(Args... args) {
+        const std::size_t n = handlers_.size();
+        ++raising_;
+        for (std::size_t i = 0; i < n && i < handlers_.size(); ++i) {
+            if (handlers_[i].token == 0) continue;
+            Handler h = handlers_[i].fn;  // copy: the handler may remove itself
+            h(args...);
+        }
+        --raising_;
+        if (raising_ == 0 && dirty_) Compact();
+    }
+
+private:
+    struct Entry {
+        EventToken token;
+        Handler fn;
+    };
+    void Compact() {
+        std::erase_if(handlers_, [](const Entry& e) { return e.token == 0; });
+        dirty_ = false;
+    }
+    std::vector<Entry> handlers_;
+    EventToken nextToken_ = 0;
+    int raising_ = 0;
+    bool dirty_ = false;
+};
+
+}  // namespace engine

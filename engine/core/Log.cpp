@@ -1,0 +1,101 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::pair<int, Log::Sink>> sinks;
+    int nextToken = 1;
+    FILE* file = nullptr;
+    bool echo = true;
+    LogLevel minEcho = LogLevel::Debug;
+};
+LogState& State() {
+    static LogState s;
+    return s;
+}
+const char* LevelName(LogLevel l) {
+    switch (l) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+    auto& s = State();
+    std::vector<Sink> sinks;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.echo && level >= s.minEcho)
+            std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+        if (s.file) {
+            std::fprintf(s.file, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+            std::fflush(s.file);
+        }
+        sinks.reserve(s.sinks.size());
+        for (auto& [t, sink] : s.sinks) sinks.push_back(sink);
+    }
+    for (auto& sink : sinks) sink(level, text);
+}
+
+int Log::AddSink(Sink sink) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    int t = s.nextToken++;
+    s.sinks.emplace_back(t, std::move(sink));
+    return t;
+}
+
+void Log::RemoveSink(int token) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.sinks, [token](auto& p) { return p.first == token; });
+}
+
+bool Log::OpenFile(const std::string& path) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = std::fopen(path.c_str(), "a");
+    return s.file != nullptr;
+}
+
+void Log::CloseFile() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+void Log::SetEcho(bool toStderr) {
+    std::lock_guard lock(State().mutex);
+    State().echo = toStderr;
+}
+
+void Log::SetMinimumEchoLevel(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().minEcho = level;
+}
+
+LogCapture::LogCapture() {
+    token_ = Log::AddSink([this](LogLevel l, std::string_view t) { lines_.emplace_back(l, std::string(t)); });
+}
+LogCapture::~LogCapture() { Log::RemoveSink(token_); }
+
+bool LogCapture::Contains(std::string_view needle) const { return Count(needle) > 0; }
+int LogCapture::Count(std::string_view needle) const {
+    int n = 0;
+    for (auto& [l, t] : lines_)
+        if (t.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace engine

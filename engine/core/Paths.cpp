@@ -1,0 +1,37 @@
+#include "engine/core/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace engine {
+namespace {
+std::string& Dir() {
+    static std::string d;
+    return d;
+}
+}  // namespace
+
+std::string Paths::DefaultUserDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/dino-museum";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/dino-museum";
+    return "./dino-museum-data";
+}
+
+void Paths::SetUserDir(const std::string& dir) {
+    Dir() = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+}
+
+const std::string& Paths::userDir() {
+    if (Dir().empty()) SetUserDir(DefaultUserDir());
+    return Dir();
+}
+
+std::string Paths::InUserDir(const std::string& relative) {
+    return (std::filesystem::path(userDir()) / relative).string();
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#include "engine/core/Resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+std::string& Root() {
+    static std::string r;
+    return r;
+}
+std::map<std::string, Template>& Templates() {
+    static std::map<std::string, Template> t;
+    return t;
+}
+std::optional<std::string> Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+void Resources::SetContentRoot(const std::string& dir) { Root() = dir; }
+const std::string& Resources::contentRoot() { return Root(); }
+std::string Resources::PathOf(const std::string& relative) { return (fs::path(Root()) / relative).string(); }
+
+std::string Resources::LocateContent(const std::string& executablePath) {
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    if (!executablePath.empty()) {
+        fs::path exe = fs::weakly_canonical(fs::path(executablePath), ec);
+        candidates.push_back(exe.parent_path() / "content");
+        candidates.push_back(exe.parent_path().parent_path() / "content");
+    }
+    candidates.push_back(fs::current_path(ec) / "content");
+    for (auto& c : candidates)
+        if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
+    return {};
+}
+
+std::vector<TextAsset> Resources::LoadAll(const std::string& folder, const std::string& extension) {
+    std::vector<TextAsset> out;
+    std::error_code ec;
+    fs::path dir = fs::path(Root()) / folder;
+    if (!fs::is_directory(dir, ec)) {
+        Log::Error("Resources: folder '" + dir.string() + "' not found — check the content folder");
+        return out;
+    }
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file() && (extension.empty() || e.path().extension() == extension)) files.push_back(e.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().string() < b.filename().string();
+    });
+    for (auto& f : files) {
+        auto text = Slurp(f);
+        if (!text) {
+            Log::Error("Resources: cannot read '" + f.string() + "'");
+            continue;
+        }
+        out.push_back({f.stem().string(), f.string(), std::move(*text)});
+    }
+    return out;
+}
+
+std::optional<TextAsset> Resources::LoadText(const std::string& name) {
+    std::error_code ec;
+    for (const char* sub : {"", "texts"}) {
+        fs::path dir = fs::path(Root()) / sub;
+        if (!fs::is_directory(dir, ec)) continue;
+        for (auto& e : fs::directory_iterator(dir, ec)) {
+            if (!e.is_regular_file()) continue;
+            if (e.path().stem() == name || e.path().filename() == name) {
+                if (auto t = Slurp(e.path())) return TextAsset{e.path().stem().string(), e.path().string(), *t};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Resources::ReadFile(const std::string& relative) { return Slurp(fs::path(Root()) / relative); }
+
+void Resources::RegisterTemplate(Template t) {
+    std::string name = t.name;
+    Templates()[name] = std::move(t);
+}
+const Template* Resources::LoadTemplate(const std::string& name) {
+    auto it = Templates().find(name);
+    if (it == Templates().end()) {
+        Log::Error("Resources: template '" + name + "' is not registered — check the scene builders");
+        return nullptr;
+    }
+    return &it->second;
+}
+void Resources::ClearTemplates() { Templates().clear(); }
+
+}  // namespace engine

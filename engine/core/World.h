@@ -1,0 +1,113 @@
+// The object world: owns every game object and scene, keeps the frame's component lists and
+// the deferred-destruction queue. Game code does not use it directly; GameObject, Component,
+// Scene and SceneManager do.
+#pragma once
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+struct SceneData {
+    std::string name;
+    int buildIndex = -1;
+    bool isLoaded = false;
+    bool persistent = false;
+    std::vector<GameObject*> roots;
+};
+
+class World {
+public:
+    static World& Get();
+
+    // --- Frame steps (called by the frame loop in order) ---
+    void ProcessSceneOperations();  // finishes worker parts, activates and unloads scenes
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void FlushDestroyed();          // deferred destruction, the frame's last step
+
+    // --- Application notices ---
+    void BroadcastPause(bool paused);
+    void BroadcastFocus(bool focused);
+
+    // --- Construction batches: lifecycle calls wait until the outermost batch ends ---
+    void BeginConstruction();
+    void EndConstruction();
+    bool constructing() const { return constructionDepth_ > 0; }
+
+    // --- Internals used by GameObject/Component/SceneManager ---
+    GameObject* NewObject(const std::string& name, Transform* parent);
+    void OnComponentAttached(Component* c);
+    void SetActive(GameObject* g, bool active);
+    void SetComponentEnabled(Component* c, bool enabled);
+    void Reparent(Transform* t, Transform* parent, bool worldPositionStays);
+    void MarkForDestroy(GameObject* g);
+    void MarkForDestroy(Component* c);
+    void DestroyNow(GameObject* g);
+    void DestroyNow(Component* c);
+    void MoveToPersistent(GameObject* g);
+    std::vector<GameObject*> AllObjects(bool includeInactive) const;
+
+    SceneData* creationScene();     // where a new root object goes
+    SceneData* activeScene() const { return active_; }
+    void SetActiveSceneData(SceneData* s);
+    SceneData* persistent() { return persistent_.get(); }
+    const std::vector<std::unique_ptr<SceneData>>& scenes() const { return scenes_; }
+    bool OwnsScene(const SceneData* s) const;
+
+    struct PendingOp {
+        std::shared_ptr<AsyncOperation> op;
+        const SceneDefinition* def = nullptr;
+        LoadSceneMode mode = LoadSceneMode::Single;
+        bool unload = false;
+        SceneData* target = nullptr;   // unload target
+        std::thread worker;
+        std::shared_ptr<std::atomic<bool>> workerDone;
+    };
+    std::shared_ptr<AsyncOperation> QueueLoad(const SceneDefinition* def, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> QueueUnload(SceneData* s);
+    bool deterministic = false;
+    bool hasPendingOps() const { return !pending_.empty(); }
+
+    // Destroys every object and scene (engine shutdown, between tests).
+    void Reset();
+    std::size_t objectCount() const { return objects_.size(); }
+
+private:
+    World();
+    void Activate(GameObject* g, bool parentActive);
+    void Deactivate(GameObject* g);
+    void EnableComponent(Component* c);
+    void DisableComponent(Component* c);
+    void AwakeComponent(Component* c);
+    void DestroyComponentNow(Component* c, bool objectGoing);
+    void DestroyObjectTree(GameObject* g);
+    void SetSceneRecursive(GameObject* g, SceneData* s);
+    void RemoveRoot(GameObject* g);
+    void AddToLists(Component* c);
+    void RemoveFromLists(Component* c);
+    void Compact(std::vector<Component*>& list, bool& dirty, int Component::*index);
+    void ActivateLoad(PendingOp& p);
+    void FinishUnload(PendingOp& p);
+    void UnloadSceneNow(SceneData* s);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<SceneData>> scenes_;
+    std::unique_ptr<SceneData> persistent_;
+    SceneData* active_ = nullptr;
+    SceneData* building_ = nullptr;
+    std::vector<Component*> updates_, lates_, starts_;
+    bool updatesDirty_ = false, latesDirty_ = false, startsDirty_ = false;
+    std::vector<Component*> pendingBuild_;
+    int constructionDepth_ = 0;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::vector<std::unique_ptr<PendingOp>> pending_;
+};
+
+}  // namespace engine

@@ -1,0 +1,239 @@
+#include "engine/storage/Preferences.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+// File layout: "DMPREF1\n", u32 count, then per entry: u8 type (0 int, 1 float, 2 text),
+// u32 key length, key bytes, value (4 bytes, or u32 length + bytes), then a CRC-32 of all
+// preceding bytes. Keys and texts are raw bytes, so any character is allowed.
+constexpr char kMagic[8] = {'D', 'M', 'P', 'R', 'E', 'F', '1', '\n'};
+
+std::map<std::string, Preferences::Value>& Values() {
+    static std::map<std::string, Preferences::Value> v;
+    return v;
+}
+std::string& FilePath() {
+    static std::string p;
+    return p;
+}
+
+std::uint32_t Crc32(const std::string& data) {
+    static std::uint32_t table[256];
+    static bool init = false;
+    if (!init) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        init = true;
+    }
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char ch : data) crc = table[(crc ^ ch) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+struct Reader {
+    const std::string& s;
+    std::size_t pos = 0;
+    bool ok = true;
+    std::uint32_t U32() {
+        if (pos + 4 > s.size()) {
+            ok = false;
+            return 0;
+        }
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)])) << (8 * i);
+        pos += 4;
+        return v;
+    }
+    std::string Bytes(std::uint32_t n) {
+        if (pos + n > s.size()) {
+            ok = false;
+            return {};
+        }
+        std::string r = s.substr(pos, n);
+        pos += n;
+        return r;
+    }
+};
+
+std::string Serialize() {
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, static_cast<std::uint32_t>(Values().size()));
+    for (auto& [k, v] : Values()) {
+        out.push_back(static_cast<char>(v.index()));
+        PutU32(out, static_cast<std::uint32_t>(k.size()));
+        out += k;
+        if (auto* i = std::get_if<std::int32_t>(&v)) {
+            PutU32(out, static_cast<std::uint32_t>(*i));
+        } else if (auto* f = std::get_if<float>(&v)) {
+            std::uint32_t bits;
+            std::memcpy(&bits, f, 4);
+            PutU32(out, bits);
+        } else {
+            auto& t = std::get<std::string>(v);
+            PutU32(out, static_cast<std::uint32_t>(t.size()));
+            out += t;
+        }
+    }
+    PutU32(out, Crc32(out));
+    return out;
+}
+
+bool Parse(const std::string& data, std::map<std::string, Preferences::Value>& out, std::string& why) {
+    if (data.size() < sizeof kMagic + 8 || data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0) {
+        why = "not a preference file";
+        return false;
+    }
+    std::string body = data.substr(0, data.size() - 4);
+    Reader crcR{data, data.size() - 4};
+    if (crcR.U32() != Crc32(body)) {
+        why = "checksum mismatch (the file is damaged)";
+        return false;
+    }
+    Reader r{body, sizeof kMagic};
+    std::uint32_t count = r.U32();
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) {
+        if (r.pos >= body.size()) {
+            r.ok = false;
+            break;
+        }
+        auto type = static_cast<unsigned char>(body[r.pos++]);
+        std::string key = r.Bytes(r.U32());
+        if (type == 0) {
+            out[key] = static_cast<std::int32_t>(r.U32());
+        } else if (type == 1) {
+            std::uint32_t bits = r.U32();
+            float f;
+            std::memcpy(&f, &bits, 4);
+            out[key] = f;
+        } else if (type == 2) {
+            out[key] = r.Bytes(r.U32());
+        } else {
+            r.ok = false;
+        }
+    }
+    if (!r.ok || r.pos != body.size()) {
+        why = "entries are malformed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Preferences::SetInt(const std::string& key, std::int32_t value) { Values()[key] = value; }
+std::int32_t Preferences::GetInt(const std::string& key, std::int32_t d) {
+    auto it = Values().find(key);
+    if (it == Values().end()) return d;
+    if (auto* i = std::get_if<std::int32_t>(&it->second)) return *i;
+    return d;
+}
+void Preferences::SetFloat(const std::string& key, float value) { Values()[key] = value; }
+float Preferences::GetFloat(const std::string& key, float d) {
+    auto it = Values().find(key);
+    if (it == Values().end()) return d;
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
+    return d;
+}
+void Preferences::SetString(const std::string& key, const std::string& value) { Values()[key] = value; }
+std::string Preferences::GetString(const std::string& key, const std::string& d) {
+    auto it = Values().find(key);
+    if (it == Values().end()) return d;
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return d;
+}
+bool Preferences::HasKey(const std::string& key) { return Values().count(key) > 0; }
+void Preferences::DeleteKey(const std::string& key) { Values().erase(key); }
+void Preferences::DeleteAll() { Values().clear(); }
+const std::map<std::string, Preferences::Value>& Preferences::All() { return Values(); }
+const std::string& Preferences::path() { return FilePath(); }
+
+void Preferences::Close() {
+    Values().clear();
+    FilePath().clear();
+}
+
+void Preferences::Open(const std::string& path) {
+    namespace fs = std::filesystem;
+    FilePath() = path;
+    Values().clear();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string data = ss.str();
+    std::map<std::string, Value> loaded;
+    std::string why;
+    if (in.bad() || !Parse(data, loaded, why)) {
+        if (why.empty()) why = "it cannot be read";
+        std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+        fs::rename(path, aside, ec);
+        Log::Error("Preferences file '" + path + "' is unusable: " + why + ". It was kept as '" + aside +
+                   "' and the game starts with fresh preferences.");
+        return;
+    }
+    Values() = std::move(loaded);
+}
+
+bool Preferences::Save() {
+    namespace fs = std::filesystem;
+    const std::string& path = FilePath();
+    if (path.empty()) return true;  // in-memory store (tests)
+    std::error_code ec;
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    std::string data = Serialize();
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::Error("Preferences: cannot write '" + tmp + "': " + std::strerror(errno));
+        return false;
+    }
+    const char* buf = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t w = ::write(fd, buf, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            Log::Error("Preferences: writing '" + tmp + "' failed: " + std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        buf += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        Log::Error("Preferences: cannot replace '" + path + "': " + std::strerror(errno));
+        return false;
+    }
+    std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// The headless world used by tests: a fresh engine on a manual clock, a seeded random and a
+// temporary user folder. Later layers add scripted services and input helpers here.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Core.h"
+#include "engine/storage/Preferences.h"
+
+namespace testing_support {
+
+class TestWorld {
+public:
+    explicit TestWorld(int fps = 60, std::uint64_t seed = 12345);
+    ~TestWorld();
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    engine::HeadlessRunner& runner() { return runner_; }
+    void Frame() { runner_.Frame(); }
+    void Frames(int n) { runner_.Frames(n); }
+    void Seconds(double s) { runner_.Seconds(s); }
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) { return runner_.RunUntil(done, maxSeconds); }
+
+    const std::string& userDir() const { return userDir_; }
+    static std::string SourceDir();        // the repository root
+    static std::string ContentDir();       // the repository's content folder
+
+private:
+    engine::HeadlessRunner runner_;
+    std::string userDir_;
+};
+
+// A fresh temporary folder, removed when it goes out of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+private:
+    std::string path_;
+};
+
+}  // namespace testing_support
