@@ -143,9 +143,22 @@ void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* i
     for (int i = 0; i + 2 < indexCount; i += 3) {
         int a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
-        idx_.push_back(base + a);
-        idx_.push_back(base + b);
-        idx_.push_back(base + c);
+        PushTriangle(base + a, base + b, base + c);
+    }
+}
+
+void DrawList::PushTriangle(int a, int b, int c) {
+    // One winding for every triangle (clockwise on screen): SDL's software renderer turns
+    // quads into fast copies and gets the picture wrong for the other winding.
+    const float* p = xy_.data();
+    float cross = (p[2 * b] - p[2 * a]) * (p[2 * c + 1] - p[2 * a + 1]) - (p[2 * b + 1] - p[2 * a + 1]) * (p[2 * c] - p[2 * a]);
+    idx_.push_back(a);
+    if (cross < 0) {
+        idx_.push_back(c);
+        idx_.push_back(b);
+    } else {
+        idx_.push_back(b);
+        idx_.push_back(c);
     }
 }
 
@@ -162,11 +175,7 @@ void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
         uv_.push_back(bv0_ + poly[i].uv.y * bvs_);
         col_.push_back(Pack(poly[i].color * tint_));
     }
-    for (int i = 1; i + 1 < n; ++i) {
-        idx_.push_back(base);
-        idx_.push_back(base + i);
-        idx_.push_back(base + i + 1);
-    }
+    for (int i = 1; i + 1 < n; ++i) PushTriangle(base, base + i, base + i + 1);
 }
 
 void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
@@ -209,12 +218,16 @@ void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& 
 }
 
 void DrawList::Quad(Texture* texture, const Vector2 corners[4], float u0, float v0, float u1, float v1, Color color) {
-    DrawVertex v[4] = {
-        {corners[0], {u0, v1}, color},
-        {corners[1], {u1, v1}, color},
-        {corners[2], {u1, v0}, color},
-        {corners[3], {u0, v0}, color},
-    };
+    // Top-left on screen first, clockwise, as the software renderer's quad detection expects;
+    // a mirroring transform swaps which corner that is.
+    const Vector2 e1 = corners[1] - corners[0], e2 = corners[3] - corners[0];
+    const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
+    DrawVertex tl{corners[3], {u0, v0}, color}, tr{corners[2], {u1, v0}, color};
+    DrawVertex br{corners[1], {u1, v1}, color}, bl{corners[0], {u0, v1}, color};
+    DrawVertex v[4] = {tl, tr, br, bl};
+    if (mirrored) {
+        v[0] = tr; v[1] = tl; v[2] = bl; v[3] = br;
+    }
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     Triangles(texture, v, 4, idx, 6);
 }

@@ -64,6 +64,7 @@ private:
     void Emit(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     void EmitClipped(SDL_Texture* tex, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
     void EmitPolygon(const DrawVertex* poly, int n);
+    void PushTriangle(int a, int b, int c);
     void Switch(SDL_Texture* tex);
 
     SDL_Renderer* renderer_ = nullptr;

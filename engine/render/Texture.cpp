@@ -276,14 +276,14 @@ std::shared_ptr<Texture> Texture::Placeholder() {
     return p;
 }
 
-std::shared_ptr<Texture> Texture::Create(int width, int height, const std::string& name) {
+std::shared_ptr<Texture> Texture::Create(int width, int height, const std::string& name, bool dynamic) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         Log::Error("texture '" + name + "' of " + std::to_string(width) + "x" + std::to_string(height) +
                    " refused: sides must be 1.." + std::to_string(kMaxSide) + " pixels");
         return Placeholder();
     }
     auto t = std::make_shared<Texture>(width, height, name);
-    t->dynamic_ = true;
+    t->dynamic_ = dynamic;
     return t;
 }
 
