@@ -36,8 +36,8 @@ public:
     };
 
     static TextureAtlas& Get() {
-        static TextureAtlas a;
-        return a;
+        static auto* a = new TextureAtlas();   // outlives textures released at exit
+        return *a;
     }
 
     // Places t in a page of the current device; false when it does not fit anywhere.
@@ -519,12 +519,12 @@ std::string ResolveContentPath(const std::string& path) {
 namespace {
 std::mutex g_cacheMutex;
 std::map<std::string, std::shared_ptr<Texture>>& Cache() {
-    static std::map<std::string, std::shared_ptr<Texture>> c;
-    return c;
+    static auto* c = new std::map<std::string, std::shared_ptr<Texture>>();
+    return *c;
 }
 std::map<std::string, std::pair<float, float>>& Sizes() {
-    static std::map<std::string, std::pair<float, float>> s;
-    return s;
+    static auto* s = new std::map<std::string, std::pair<float, float>>();
+    return *s;
 }
 std::shared_ptr<Texture> Cached(const std::string& key) {
     std::lock_guard lock(g_cacheMutex);

@@ -17,8 +17,8 @@
 namespace engine {
 namespace {
 std::vector<Canvas*>& Registry() {
-    static std::vector<Canvas*> r;
-    return r;
+    static auto* r = new std::vector<Canvas*>();   // outlives objects destroyed at exit
+    return *r;
 }
 }  // namespace
 
