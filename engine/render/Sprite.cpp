@@ -1,6 +1,7 @@
 #include "engine/render/Sprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -10,13 +11,30 @@
 
 namespace engine {
 namespace {
-float g_screenPpu = 72;   // 720 pixels over 10 world units
+std::atomic<float> g_screenPpu{72};   // 720 pixels over 10 world units; read by load workers
+}
+
+float Sprite::RasterScaleFor(float pixelsPerUnit) {
+    return TextureCache::BucketScale(g_screenPpu.load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
+}
+
+void Sprite::PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit) {
+    const float scale = RasterScaleFor(pixelsPerUnit);
+    const std::size_t workers = std::min<std::size_t>(paths.size(), std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) TextureCache::PrepareSvg(paths[i], scale);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
 }
 
 void Sprite::SetScreenPixelsPerUnit(float v) {
     if (v > 0) g_screenPpu = v;
 }
-float Sprite::screenPixelsPerUnit() { return g_screenPpu; }
+float Sprite::screenPixelsPerUnit() { return g_screenPpu.load(); }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
     auto s = std::make_shared<Sprite>();
@@ -37,7 +55,7 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float p
 
 std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
-    float scale = TextureCache::BucketScale(g_screenPpu / pixelsPerUnit);
+    const float scale = RasterScaleFor(pixelsPerUnit);
     auto tex = TextureCache::Svg(path, scale);
     auto s = std::make_shared<Sprite>();
     s->name_ = path;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Sprite.h"
 #include "tests/support/TestWorld.h"
 
@@ -129,6 +130,25 @@ TEST_F(TextureFixture, CacheSharesRastersPerSizeBucketAcrossThreads) {
     a.reset(); b.reset(); c.reset();
     TextureCache::Trim();
     EXPECT_EQ(TextureCache::size(), 0u);
+}
+
+TEST_F(TextureFixture, SceneLoadPreparesArtOnItsWorkerForTheBuildStep) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(dir / ("art" + std::to_string(i) + ".svg"));
+        WriteAll(paths.back(), kSvg);
+    }
+    std::vector<std::shared_ptr<Sprite>> built;
+    BuildSettings::Register({5, "Gallery", [&] { Sprite::PrepareSvgFiles(paths, 100); }, [&](Scene) {
+        for (auto& p : paths) built.push_back(Sprite::FromSvgFile(p, 100));
+    }});
+    SceneManager::LoadSceneAsync(5);
+    world.Frames(2);
+    ASSERT_EQ(built.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(built[i]->texture(), TextureCache::Svg(paths[i], Sprite::RasterScaleFor(100)));
+    EXPECT_EQ(TextureCache::size(), paths.size());   // nothing rasterised twice
+    BuildSettings::Clear();
 }
 
 TEST_F(TextureFixture, SvgSpriteKeepsItsWorldSizeAndSharpensWhenShownLarger) {
