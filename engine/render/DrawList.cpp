@@ -178,6 +178,34 @@ void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
     for (int i = 1; i + 1 < n; ++i) PushTriangle(base, base + i, base + i + 1);
 }
 
+void DrawList::Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const {
+    // Clipped pieces meet at T-junctions, where rasterisers leave hairline cracks; growing each
+    // piece by a fraction of a pixel closes them. The texture mapping is the source triangle's, extended.
+    if (poly.size() < 3) return;
+    const Vector2 a = tri[0].position, b = tri[1].position, c = tri[2].position;
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::fabs(det) < 1e-12f) return;
+    Vector2 centre{0, 0};
+    for (auto& v : poly) centre += v.position;
+    centre = centre / float(poly.size());
+    const float grow = 0.75f / std::max(scale_, 1e-6f);
+    for (auto& v : poly) {
+        Vector2 d = v.position - centre;
+        float len = d.magnitude();
+        if (len < 1e-9f) continue;
+        Vector2 p = v.position + d * (grow / len);
+        float l1 = ((p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y)) / det;
+        float l2 = ((b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y)) / det;
+        float l0 = 1 - l1 - l2;
+        v.position = p;
+        v.uv = tri[0].uv * l0 + tri[1].uv * l1 + tri[2].uv * l2;
+        v.color = Color{tri[0].color.r * l0 + tri[1].color.r * l1 + tri[2].color.r * l2,
+                        tri[0].color.g * l0 + tri[1].color.g * l1 + tri[2].color.g * l2,
+                        tri[0].color.b * l0 + tri[1].color.b * l1 + tri[2].color.b * l2,
+                        tri[0].color.a * l0 + tri[1].color.a * l1 + tri[2].color.a * l2};
+    }
+}
+
 void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
     // Work counter-clockwise so the masks' counter-clockwise edges clip the right side.
     float area = (b.position.x - a.position.x) * (c.position.y - a.position.y) -
@@ -192,6 +220,7 @@ void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& 
                 ClipHalfPlane(scratch_, scratch2_, mask[e], mask[(e + 1) % mask.size()], false);
                 scratch_.swap(scratch2_);
             }
+            Widen(scratch_, tri);
             EmitPolygon(scratch_.data(), static_cast<int>(scratch_.size()));
         }
         return;
@@ -214,7 +243,10 @@ void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& 
         }
         pieces.swap(next);
     }
-    for (auto& p : pieces) EmitPolygon(p.data(), static_cast<int>(p.size()));
+    for (auto& p : pieces) {
+        Widen(p, tri);
+        EmitPolygon(p.data(), static_cast<int>(p.size()));
+    }
 }
 
 void DrawList::Quad(Texture* texture, const Vector2 corners[4], float u0, float v0, float u1, float v1, Color color) {

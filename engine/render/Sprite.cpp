@@ -187,6 +187,20 @@ const std::vector<Vector2>& Sprite::outline() const {
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
+    // A curved outline gives a corner per pixel row; masks clip against every edge, so keep
+    // the few corners that matter (dropping the one that cuts off the least area each time).
+    constexpr std::size_t kMaxCorners = 24;
+    auto area = [&](std::size_t i) {
+        const std::size_t n = hull.size();
+        return std::fabs(cross(hull[(i + n - 1) % n], hull[i], hull[(i + 1) % n]));
+    };
+    while (hull.size() > kMaxCorners) {
+        std::size_t best = 0;
+        float bestArea = area(0);
+        for (std::size_t i = 1; i < hull.size(); ++i)
+            if (float a = area(i); a < bestArea) { best = i; bestArea = a; }
+        hull.erase(hull.begin() + static_cast<std::ptrdiff_t>(best));
+    }
     outline_ = std::move(hull);
     return outline_;
 }
