@@ -38,8 +38,6 @@ Canvas::~Canvas() {
 
 const std::vector<Canvas*>& Canvas::All() { return Registry(); }
 
-void Canvas::Awake() { (void)rectTransform(); }
-
 RectTransform* Canvas::rectTransform() const {
     if (auto* rt = gameObject()->GetComponent<RectTransform>()) return rt;
     return gameObject()->AddComponent<RectTransform>();

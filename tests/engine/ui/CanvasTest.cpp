@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/Screen.h"
-#include "engine/render/Camera.h"
+#include "engine/input/EventSystem.h"
+#include "engine/render/Render.h"
 #include "engine/ui/UI.h"
 #include "tests/support/InputDriver.h"
 
@@ -171,6 +172,37 @@ TEST_F(CanvasFixture, ImagesAndTextDrawWithGroupAlpha) {
     EXPECT_NEAR(Red(input.Pixel(640 - 90, 360 + 90)), 128, 2);
     group->SetAlpha(0);
     EXPECT_EQ(input.Pixel(640 - 90, 360 + 90), 0xFF000000u);
+}
+
+TEST_F(CanvasFixture, CameraCanvasSortsWithTheWorldAndTakesHits) {
+    SortingLayers::SetLayers({"Background", "Default", "Front"});
+    auto* camObj = GameObject::Create("Main Camera");
+    camObj->transform()->SetPosition({1, 0, -10});
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->SetBackgroundColor(Color::black());
+    canvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
+    canvas->SetWorldCamera(cam);
+    canvas->SetSortingLayerName("Front");
+    auto* rt = Element("Panel");
+    rt->SetSizeDelta({300, 300});
+    rt->gameObject()->AddComponent<Image>()->SetColor({0, 0, 1, 1});
+    auto* sprite = GameObject::Create("Sprite");
+    sprite->transform()->SetPosition({1, 0, 0});
+    sprite->transform()->SetLocalScale({3, 3, 1});
+    sprite->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFFFF0000));
+    world.Frame();
+    EXPECT_EQ(input.Pixel(640, 360), 0xFF0000FFu);   // the canvas is on a later layer
+    const float side = 200.0f / 72;   // 300 canvas units = 200 pixels = 2.78 world units
+    ExpectRect(ScreenRect(rt), {1 - side / 2, -side / 2, side, side});
+    canvas->SetSortingLayerName("Background");
+    EXPECT_EQ(input.Pixel(640, 360), 0xFFFF0000u);
+    // Still a UI hit, seen through its camera, centred where the camera looks.
+    RaycastResult hit = EventSystem::current().Raycast({640, 360});
+    EXPECT_EQ(hit.gameObject, rt->gameObject());
+    EXPECT_TRUE(hit.isUI);
+    EXPECT_EQ(hit.camera, cam);
+    EXPECT_NEAR(hit.worldPosition.x, 1, 1e-3f);
+    SortingLayers::Reset();
 }
 
 TEST_F(CanvasFixture, SafeAreaComesFromTheInsets) {
