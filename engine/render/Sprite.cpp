@@ -151,10 +151,11 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
     auto apply = [](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex, float s) {
         std::lock_guard lock(self->mutex_);
         self->rasterPending_ = false;
-        if (!tex->isPlaceholder() && s > self->rasterScale_) {
-            self->texture_ = std::move(tex);
-            self->rasterScale_ = s;
-        }
+        if (s <= self->rasterScale_) return;
+        // A raster that failed (logged once) is not asked for again: the sprite keeps the
+        // one it has.
+        if (!tex->isPlaceholder()) self->texture_ = std::move(tex);
+        self->rasterScale_ = s;
     };
     if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
         apply(shared_from_this(), TextureCache::Svg(svgPath_, bucket), bucket);
