@@ -245,6 +245,13 @@ void AudioSystem::StartMain(AudioSource* src) {
         src->paused_ = false;
         PauseAll(src, false);
     }
+    if (src->oneShots_ == 0) {
+        // Nothing else of this source is in the mixer, so the group starts from these values.
+        // Otherwise the step sends them to the whole group if they changed.
+        src->sentVolume_ = src->volume_;
+        src->sentPitch_ = src->pitch_;
+        src->sentLoop_ = src->loop;
+    }
     std::uint32_t id = s.nextVoice++;
     if (id == 0) id = s.nextVoice++;
     MixerCommand c;
@@ -261,9 +268,6 @@ void AudioSystem::StartMain(AudioSource* src) {
     src->playing_ = true;
     src->time_ = 0;
     src->playingClip_ = src->clip;
-    src->sentVolume_ = src->volume_;
-    src->sentPitch_ = src->pitch_;
-    src->sentLoop_ = src->loop;
 }
 
 void AudioSystem::StartOneShot(AudioSource* src, const std::shared_ptr<AudioClip>& clip, float volumeScale) {

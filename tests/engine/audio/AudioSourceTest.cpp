@@ -48,23 +48,31 @@ TEST_F(AudioSourceTest, OneSecondClipEndsAfterItsLengthDividedByPitch) {
     struct Case {
         float pitch;
         int clipRate;
+        bool oneShot;
         double seconds;  // expected playing time
     };
     const Case cases[] = {
-        {1.0f, 48000, 1.0}, {2.0f, 48000, 0.5}, {0.5f, 48000, 2.0},
-        {1.0f, 44100, 1.0},  // resampled from another rate
+        {1.0f, 48000, false, 1.0}, {2.0f, 48000, false, 0.5}, {0.5f, 48000, false, 2.0},
+        {1.0f, 44100, false, 1.0},  // resampled from another rate
+        {2.0f, 48000, true, 0.5},   // one-shots follow the source's pitch too
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz");
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz" << (c.oneShot ? ", one-shot" : ""));
         AudioSource* src = MakeSource();
-        src->clip = Tone(1.0f, c.clipRate);
         src->SetPitch(c.pitch);
-        src->Play();
+        if (c.oneShot) {
+            src->PlayOneShot(Tone(1.0f, c.clipRate));
+        } else {
+            src->clip = Tone(1.0f, c.clipRate);
+            src->Play();
+        }
         EXPECT_TRUE(src->isPlaying());
         const int frames = static_cast<int>(std::lround(c.seconds * 60));
         world.Frames(frames - 1);
         EXPECT_TRUE(src->isPlaying()) << "stopped a frame early";
-        EXPECT_NEAR(src->time(), (frames - 1) / 60.0 * c.pitch, 1e-3);
+        if (!c.oneShot) {
+            EXPECT_NEAR(src->time(), (frames - 1) / 60.0 * c.pitch, 1e-3);
+        }
         world.Frame();
         EXPECT_FALSE(src->isPlaying());
         DestroyImmediate(src->gameObject());
@@ -227,6 +235,25 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenTheObjectIsBuilt) {
     EXPECT_TRUE(go->GetComponent<AudioSource>()->isPlaying());
     DestroyImmediate(go);
     EXPECT_LT(PeakOver(3), 1e-4f) << "a destroyed source kept sounding";
+}
+
+TEST(AudioSystemTest, NoRealDeviceFallsBackToTheSilentDevice) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::TestWorld world;
+    LogCapture log;
+    AudioSystem::Init(AudioBackend::Sdl);
+    EXPECT_TRUE(AudioSystem::initialized());
+    EXPECT_EQ(AudioSystem::backend(), AudioBackend::Headless);
+    EXPECT_TRUE(log.Contains("playing silently"));
+    // And it keeps time like the headless device.
+    auto* src = GameObject::Create("speaker")->AddComponent<AudioSource>();
+    src->clip = Tone(0.5f);
+    src->Play();
+    world.Frames(29);
+    EXPECT_TRUE(src->isPlaying());
+    world.Frame();
+    EXPECT_FALSE(src->isPlaying());
+    AudioSystem::Shutdown();
 }
 
 TEST_F(AudioSourceTest, LoudOverlapIsLimited) {
