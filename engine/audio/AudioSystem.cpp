@@ -45,16 +45,18 @@ struct State {
     std::vector<std::shared_ptr<AudioClip>> released;
 };
 
+// Both are left alive at exit on purpose: components destroyed by the world's own teardown still
+// unregister here, and a device callback still running at exit still finds its mixer.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 // Sources live on the main thread only; the list is separate from the mixer so it survives a
 // Shutdown/Init pair.
 std::vector<AudioSource*>& Sources() {
-    static std::vector<AudioSource*> v;
-    return v;
+    static auto* v = new std::vector<AudioSource*>;
+    return *v;
 }
 
 void SdlCallback(void* user, Uint8* stream, int len) {
