@@ -391,7 +391,7 @@ Buffer Boing(const json& r, Ctx& c) {
 }
 
 // chirp: happy voice-like syllables (the guide's cheers): a buzzy pitch through two vowel formants.
-//   syllables [{"from": 520, "to": 760, "length": 0.12, "vowel": "a"}, ...]; gap 0.04 (s);
+//   syllables [{"from": 520, "to": 760, "length": 0.12, "vowel": "a", "level": 1}, ...]; gap 0.04 (s);
 //   vibrato 0.03 (fraction) at 7 Hz. Vowels: a e i o u.
 Buffer Chirp(const json& r, Ctx& c) {
     static const std::map<std::string, std::pair<float, float>> vowels = {
@@ -412,10 +412,12 @@ Buffer Chirp(const json& r, Ctx& c) {
         const std::string vname = Text(s, "vowel", "a");
         auto v = vowels.find(vname);
         if (v == vowels.end()) throw RecipeError("vowel '" + vname + "' is not one of a e i o u");
+        const float level = Num(s, "level", 1, 0, 1);
         Svf f1, f2;
         float phase = 0;
-        const std::size_t n = c.Frames(len);
-        for (std::size_t i = 0; i < n && at + i < b.size(); ++i) {
+        const std::size_t n = std::min(c.Frames(len), b.size() - std::min(b.size(), at));
+        Buffer one(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const float t = static_cast<float>(i) / c.rate;
             const float u = static_cast<float>(i) / static_cast<float>(n);
             const float f = ExpLerp(from, to, Smooth(u)) * (1 + vib * std::sin(kTwoPi * 7 * t));
@@ -425,8 +427,12 @@ Buffer Chirp(const json& r, Ctx& c) {
             const float src = std::sin(kTwoPi * phase) + 0.5f * std::sin(2 * kTwoPi * phase) + 0.25f * std::sin(3 * kTwoPi * phase);
             const float env = Smooth(u / 0.15f) * Smooth((1 - u) / 0.35f);
             const float voice = f1.Process(src, v->second.first, 4, c.rate).band + 0.6f * f2.Process(src, v->second.second, 6, c.rate).band;
-            b[at + i] += env * (0.35f * src + voice);
+            one[i] = env * (0.35f * src + voice);
         }
+        // Each syllable at its own level: the formants alone would make high vowels much quieter.
+        float peak = 0;
+        for (float x : one) peak = std::max(peak, std::fabs(x));
+        for (std::size_t i = 0; i < n; ++i) b[at + i] += peak > 0 ? one[i] * level / peak : 0.0f;
         at += n + c.Frames(gap);
     }
     return b;
