@@ -50,16 +50,19 @@ TEST_F(AudioSourceTest, OneSecondClipEndsAfterItsLengthDividedByPitch) {
         int clipRate;
         bool oneShot;
         double seconds;  // expected playing time
+        float timeScale = 1;
     };
     const Case cases[] = {
         {1.0f, 48000, false, 1.0}, {2.0f, 48000, false, 0.5}, {0.5f, 48000, false, 2.0},
         {1.0f, 44100, false, 1.0},  // resampled from another rate
         {2.0f, 48000, true, 0.5},   // one-shots follow the source's pitch too
+        {1.0f, 48000, false, 1.0, 0.25f},  // a slowed game does not slow its sounds
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz" << (c.oneShot ? ", one-shot" : ""));
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz" << (c.oneShot ? ", one-shot" : "") << ", time scale " << c.timeScale);
         AudioSource* src = MakeSource();
         src->SetPitch(c.pitch);
+        Time::SetTimeScale(c.timeScale);
         if (c.oneShot) {
             src->PlayOneShot(Tone(1.0f, c.clipRate));
         } else {
@@ -75,6 +78,7 @@ TEST_F(AudioSourceTest, OneSecondClipEndsAfterItsLengthDividedByPitch) {
         }
         world.Frame();
         EXPECT_FALSE(src->isPlaying());
+        Time::SetTimeScale(1);
         DestroyImmediate(src->gameObject());
     }
 }
@@ -200,6 +204,15 @@ TEST_F(AudioSourceTest, VolumeZeroPlaysSilentlyForTheFullLength) {
     world.Frames(10);
     src->SetVolume(1);
     EXPECT_GT(PeakOver(2), 0.3f);
+
+    AudioListener::SetVolume(0);  // the master volume silences everything the same way
+    world.Frame();
+    EXPECT_LT(PeakOver(2), 1e-4f);
+    EXPECT_TRUE(src->isPlaying());
+    AudioListener::SetVolume(0.5f);
+    float half = PeakOver(2);
+    EXPECT_GT(half, 0.2f);
+    EXPECT_LT(half, 0.3f);
 }
 
 TEST_F(AudioSourceTest, PlayRestartsAndMisuseIsLoggedNotFatal) {
