@@ -99,7 +99,7 @@ void Backward(std::uint32_t seq, float a, float b, bool calls) {
             }
         } else if (start < a && end >= b) {
             const Tween child = item.child;
-            if (Valid(child) && st.slots[child.index].captured) {
+            if (Valid(child) && (TimingOf(child.index).flags & kCaptured)) {
                 if (!calls && st.slots[child.index].lane == LaneId::Sequence) Rewind(child.index);
                 else EvaluateChild(child, std::clamp(b - start, 0.0f, item.length));
             }
@@ -236,7 +236,7 @@ void StepSequences(float dt, float udt) {
     const std::size_t n = lane.timing.size();
     for (std::size_t i = 0; i < n; ++i) {
         Timing& tm = lane.timing[i];
-        const std::uint8_t f = tm.flags;
+        const std::uint16_t f = tm.flags;
         if (f & (kOwned | kDead | kPaused)) continue;
         tm.elapsed += (f & kUnscaled) ? udt : dt;
         if (tm.elapsed < 0) continue;

@@ -224,6 +224,16 @@ TEST_F(TweenTest, EndlessYoyoOfARelativeMoveSwingsBetweenTheTwoPlacesUntilKilled
     EXPECT_EQ(hand->position(), where);
 }
 
+TEST_F(TweenTest, OfTwoMovesOnOneObjectTheNewerWinsAlsoAfterOthersHaveEnded) {
+    Transform* other = Make();
+    Transform* t = Make();
+    Tweens::MoveLocalX(other, 1, 0.1f);  // ends first, leaving a hole before the two moves
+    Tweens::MoveLocalX(t, -5, 1);
+    Tweens::MoveLocalX(t, 5, 1);
+    world.Seconds(1.1);
+    EXPECT_EQ(t->localPosition().x, 5);
+}
+
 TEST_F(TweenTest, KillLeavesTheObjectWhereItIsAndCompleteJumpsToTheEnd) {
     Transform* a = Make();
     Transform* b = Make();
