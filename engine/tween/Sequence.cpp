@@ -230,6 +230,11 @@ bool SequenceGoto(std::uint32_t seq, float t) {
     return finished;
 }
 
+void SequenceFinishPass(std::uint32_t seq) {
+    if (Payload(seq).length > 0) MoveInPass(seq, Payload(seq).length);
+    else SequenceGoto(seq, 0);
+}
+
 void StepSequences(float dt, float udt) {
     Store& st = S();
     Lane<SequencePayload>& lane = st.sequences;

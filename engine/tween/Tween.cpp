@@ -144,32 +144,41 @@ bool ApplySlot(std::uint32_t slot, float p) {
     return true;
 }
 
+// Start values read in the loop itself when no callback waits; false when the target is gone.
+inline bool QuickCapture(FloatPayload& p, std::uint16_t f) {
+    if (!(f & kCaptured)) {
+        p.from = *p.ptr;
+        if (f & kRelative) p.to += p.from;
+    }
+    return true;
+}
+inline bool QuickCapture(ChannelPayload& c, std::uint16_t f) {
+    if (c.needsLive && !c.live) return false;
+    if (f & kCaptured) return true;
+    c.ops->read(c.target, c.from);
+    for (int i = 0; i < c.ops->count; ++i) {
+        if (!(c.mask & (1 << i))) continue;
+        if (f & kRelative) c.to[i] += c.from[i];
+        else if (c.ops->angles) c.to[i] = c.from[i] + DeltaAngle(c.from[i], c.to[i]);
+    }
+    return true;
+}
+template <typename P>
+constexpr bool kQuickStart = !std::is_same_v<P, EffectPayload>;
+inline bool QuickCapture(EffectPayload&, std::uint16_t) { return false; }
+
 // Reads start values; false when the target is gone.
 bool Capture(std::uint32_t slot) {
     Store& st = S();
     Slot& s = st.slots[slot];
     Timing& tm = TimingOf(slot);
-    if (tm.flags & kCaptured) return true;
+    const std::uint16_t flags = tm.flags;
+    if (flags & kCaptured) return true;
     tm.flags |= kCaptured;
-    const bool relative = tm.flags & kRelative;
+    const bool relative = flags & kRelative;
     switch (s.lane) {
-        case LaneId::Float: {
-            FloatPayload& f = st.floats.payload[s.dense];
-            f.from = *f.ptr;
-            if (relative) f.to += f.from;
-            return true;
-        }
-        case LaneId::Channel: {
-            ChannelPayload& c = st.channels.payload[s.dense];
-            if (c.needsLive && !c.live) return false;
-            c.ops->read(c.target, c.from);
-            for (int i = 0; i < c.ops->count; ++i) {
-                if (!(c.mask & (1 << i))) continue;
-                if (relative) c.to[i] += c.from[i];
-                else if (c.ops->angles) c.to[i] = c.from[i] + DeltaAngle(c.from[i], c.to[i]);
-            }
-            return true;
-        }
+        case LaneId::Float: return QuickCapture(st.floats.payload[s.dense], flags);
+        case LaneId::Channel: return QuickCapture(st.channels.payload[s.dense], flags);
         case LaneId::Effect: {
             EffectPayload& e = st.effects.payload[s.dense];
             Transform* t = e.target.get();
@@ -324,29 +333,6 @@ std::size_t RunFrom(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, s
     }
     return i;
 }
-
-// Start values read in the loop itself when no callback waits; false when the target is gone.
-inline bool QuickCapture(FloatPayload& p, std::uint16_t f) {
-    if (!(f & kCaptured)) {
-        p.from = *p.ptr;
-        if (f & kRelative) p.to += p.from;
-    }
-    return true;
-}
-inline bool QuickCapture(ChannelPayload& c, std::uint16_t f) {
-    if (c.needsLive && !c.live) return false;
-    if (f & kCaptured) return true;
-    c.ops->read(c.target, c.from);
-    for (int i = 0; i < c.ops->count; ++i) {
-        if (!(c.mask & (1 << i))) continue;
-        if (f & kRelative) c.to[i] += c.from[i];
-        else if (c.ops->angles) c.to[i] = c.from[i] + DeltaAngle(c.from[i], c.to[i]);
-    }
-    return true;
-}
-template <typename P>
-constexpr bool kQuickStart = !std::is_same_v<P, EffectPayload>;
-inline bool QuickCapture(EffectPayload&, std::uint16_t) { return false; }
 
 template <typename P>
 void StepLane(Lane<P>& lane, float dt, float udt) {
@@ -562,9 +548,8 @@ void CompleteSlot(std::uint32_t slot) {
         const bool endless = s.loops < 0 && s.parent == kNone;
         if (s.lane == LaneId::Sequence) {
             // An endless sequence completes its current pass.
-            const float len = st.sequences.payload[s.dense].length;
-            const int pass = st.sequences.payload[s.dense].pass;
-            SequenceGoto(slot, endless ? float(pass + 1) * len : TotalDuration(slot));
+            if (endless) SequenceFinishPass(slot);
+            else SequenceGoto(slot, TotalDuration(slot));
         } else if (endless) {
             // An endless tween completes its current pass.
             const Timing& tm = TimingOf(slot);
@@ -677,6 +662,7 @@ void Tween::Play() const {
 // --- Set-up ---
 void Tweens::Init() {
     Store& st = S();
+    if (st.busy) return;  // called from a tween callback: the hook is running, leave it be
     // Remove and add again, so calling twice never doubles the step and a lost hook comes back.
     if (st.hookToken) Engine::RemoveFrameHook(st.hookToken);
     st.hookToken = Engine::AddFrameHook(FrameStage::Tweens, [] { Step(Time::deltaTime(), Time::unscaledDeltaTime()); });

@@ -212,6 +212,32 @@ TEST_F(SequenceTest, RestartLoopsRewindAndYoyoLoopsComeBack) {
     EXPECT_EQ(b->localPosition(), Vector3(0, 0, 0));
 }
 
+TEST_F(SequenceTest, ARestartingSequenceReplaysANestedSequenceFromItsStart) {
+    Transform* t = Make("t");
+    int innerStarts = 0;
+    Sequence inner = Tweens::NewSequence().Call([&] { ++innerStarts; }).Then(Tweens::MoveLocalX(t, 2, 0.2f, {.ease = Ease::Linear}));
+    Tweens::NewSequence({.loops = 2}).Wait(0.1f).Then(inner);
+    world.Seconds(0.35);  // 0.05 into the second pass: rewound, the inner part not yet begun again
+    EXPECT_EQ(t->localPosition().x, 0);
+    EXPECT_EQ(innerStarts, 1);
+    world.Seconds(0.3);
+    EXPECT_EQ(innerStarts, 2);
+    EXPECT_EQ(t->localPosition().x, 2);
+}
+
+TEST_F(SequenceTest, CompletingAnEndlessSequenceEndsItsCurrentPass) {
+    Transform* t = Make("t");
+    int calls = 0;
+    Sequence s = Tweens::NewSequence({.loops = -1, .loopMode = LoopMode::Yoyo})
+                     .Then(Tweens::MoveLocalX(t, 1, 0.5f))
+                     .Call([&] { ++calls; });
+    world.Seconds(0.2);
+    s.Complete();
+    EXPECT_EQ(t->localPosition().x, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(s.active());
+}
+
 TEST_F(SequenceTest, KillingAChildsTargetLeavesTheRestOfTheSequenceRunning) {
     Transform* bone = Make("bone");
     Transform* backpack = Make("backpack");
