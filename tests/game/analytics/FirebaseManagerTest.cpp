@@ -103,12 +103,12 @@ TEST(FirebaseManager, ASecondManagerRemovesOnlyItsComponentAndTheFirstKeepsItsQu
     FirebaseManager* first = AddManager("Persistent");
     first->LogEvent("queued_first", "k", "v");
 
-    engine::GameObject* copy = engine::GameObject::Create("Persistent (copy)");
+    engine::Ref<engine::GameObject> copy = engine::GameObject::Create("Persistent (copy)");
     copy->AddComponent<analytics_test::FakeButton>();
     copy->AddComponent<FirebaseManager>();
+    ASSERT_TRUE(copy) << "only the component goes, not its object";
     EXPECT_EQ(copy->GetComponent<FirebaseManager>(), nullptr);
-    EXPECT_NE(copy->GetComponent<analytics_test::FakeButton>(), nullptr) << "the object and its other components stay";
-    EXPECT_TRUE(copy->alive());
+    EXPECT_NE(copy->GetComponent<analytics_test::FakeButton>(), nullptr);
     EXPECT_EQ(FirebaseManager::Instance.get(), first);
     ASSERT_EQ(first->eventList.size(), 1u);
 
