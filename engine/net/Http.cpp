@@ -203,6 +203,8 @@ HttpRequestId Http::Send(HttpRequest request, Callback done) {
         refusal = "the address scheme '" + scheme + "' is not fetched (only http, https and file)";
     else if (request.method != "GET" && request.method != "POST")
         refusal = "the method '" + request.method + "' is not supported (only GET and POST)";
+    else if (request.method == "POST" && scheme == "file")
+        refusal = "a file:// address cannot be posted to";
 
     std::unique_lock lock(impl_->mutex);
     if (impl_->stopping) return 0;

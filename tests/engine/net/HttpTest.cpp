@@ -92,6 +92,11 @@ TEST_F(HttpTest, ReadsFilesAndRefusesOtherSchemesAndUnsafeRedirects) {
         EXPECT_FALSE(r.ok());
         EXPECT_FALSE(r.error.empty());
     }
+    HttpResponse post = Fetch({.url = "file://" + (dir / "remote.json"), .method = "POST", .body = "overwrite?"});
+    EXPECT_FALSE(post.ok());
+    std::string kept;
+    std::getline(std::ifstream(dir / "remote.json"), kept);
+    EXPECT_EQ(kept, R"({"a":"b"})");
 
     // A server must not be able to send the client on to a local file.
     server.Route("/to-file", HttpReply{.status = 302, .headers = {{"Location", "file://" + (dir / "remote.json")}}});
