@@ -5,6 +5,7 @@
 #include "game/analytics/DeviceHealthEvents.h"
 #include "game/analytics/FirebaseButtonTap.h"
 #include "tests/game/analytics/AnalyticsTestWorld.h"
+#include "tests/support/RecordingAnalytics.h"
 
 using namespace analytics_test;
 using nlohmann::json;
@@ -202,4 +203,17 @@ TEST(DeviceHealthEvents, LowMemoryAndStallEventsGoThroughTheManagerWhenThereIsOn
                                                    {"name":"action","type":"string","value":"none"}])"));
     EXPECT_EQ(events[1]["name"], "ANR");
     EXPECT_EQ(events[1]["params"], json::parse(R"([{"name":"count","type":"string","value":"4"}])"));
+}
+
+TEST(RecordingAnalytics, SeesWhatTheManagerSendsForSceneTests) {
+    testing_support::TestWorld world;
+    auto analytics = testing_support::RecordingAnalytics::Install();
+    FirebaseManager* fm = AddManager();
+    fm->LogEvent("minigame_play", {{"minigame_name", "feed"}, {"dinosaurs_name", "Rex"}});
+    world.Frames(2);
+    ASSERT_TRUE(fm->isFirebaseReady_);
+    ASSERT_EQ(analytics->Named("minigame_play").size(), 1u);
+    EXPECT_EQ(analytics->events[0].parameters,
+              (std::vector<Parameter>{{"minigame_name", "feed"}, {"dinosaurs_name", "Rex"}}));
+    services::AnalyticsServices::Reset();
 }
