@@ -1,5 +1,8 @@
 #include "game/characters/CanvasUnlock.h"
 
+#include "game/shell/AdsSeam.h"
+#include "game/shell/MainGame.h"
+
 using engine::Log;
 
 void CanvasUnlock::Init(const engine::Template* DinoImage, const std::vector<engine::Color>& dinoColors,

@@ -1,5 +1,7 @@
 #include "game/characters/VictoryCelebration.h"
 
+#include "game/shell/MainGame.h"
+
 using engine::Log;
 
 // Runs once, the first time the minigame activates the overlay.

@@ -6,6 +6,7 @@
 
 #include "engine/core/Core.h"
 #include "game/characters/seams/LocalSeams.h"
+#include "game/shell/EventsManager.h"
 
 class VictoryCelebration : public engine::Component {
 public:

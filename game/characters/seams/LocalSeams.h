@@ -9,7 +9,8 @@
 
 namespace engine {
 
-struct AudioClip {
+class AudioClip {
+public:
     std::string name;
 };
 
@@ -100,41 +101,6 @@ inline void SeamFade(std::function<float()> get, std::function<void(float)> set,
 }
 
 }  // namespace engine
-
-class Bone;
-
-class EventsManager : public engine::Component {
-public:
-    static inline engine::Ref<EventsManager> Instance;
-    engine::Event<> CelebrationOpen;
-    engine::Event<> CelebrationClosed;
-    engine::Event<Bone*> boneDone;
-    engine::Event<> PieceDone;
-    engine::Event<int> AreaSelected;
-    bool WantsUpdate() const override { return false; }
-protected:
-    void Awake() override { engine::RegisterFirstLive(Instance, this); }
-};
-
-struct SO_Dinosaur;
-
-class MainGame : public engine::Component {
-public:
-    static inline engine::Ref<MainGame> Instance;
-    int warmUps = 0, starts = 0, curtains = 0;
-    bool transitioning = false;
-    void WarmUpNextScene() { ++warmUps; }
-    void StartGame(const SO_Dinosaur*) { ++starts; if (!transitioning) { transitioning = true; ++curtains; } }
-    bool WantsUpdate() const override { return false; }
-protected:
-    void Awake() override { engine::RegisterFirstLive(Instance, this); }
-};
-
-class AdsSeam {
-public:
-    static inline int interstitials = 0;
-    static void ShowInterstitialAd() { ++interstitials; }
-};
 
 class Dinosaur : public engine::Component {
 public:

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "game/characters/VictoryCelebration.h"
-#include "tests/support/TestWorld.h"
+#include "game/shell/MainGame.h"
+#include "tests/game/shell/ShellFixture.h"
 
 namespace {
 
 using namespace engine;
 
-// A minigame scene with the hub, the controller, a main camera and an inactive overlay.
-struct CelebrationFixture : ::testing::Test {
-    testing_support::TestWorld world;
+// The excavation, reached through the shell's scene flow, with an inactive overlay in it.
+struct CelebrationFixture : shell_test::ShellTest {
     EventsManager* hub = nullptr;
-    MainGame* game = nullptr;
     Camera* camera = nullptr;
     GameObject* overlay = nullptr;
     VictoryCelebration* celebration = nullptr;
@@ -21,9 +20,10 @@ struct CelebrationFixture : ::testing::Test {
     int opened = 0, closed = 0;
 
     void SetUp() override {
-        hub = GameObject::Create("Hub")->AddComponent<EventsManager>();
-        game = GameObject::Create("MainGame")->AddComponent<MainGame>();
-        camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
+        ShellTest::SetUp();
+        LoadAndWait(static_cast<int>(MainGame::Levels::DigGame));
+        hub = EventsManager::Instance.get();
+        camera = GameObject::Find("Main Camera")->AddComponent<Camera>();
         overlay = GameObject::Create("Celebration");
         canvas = overlay->AddComponent<Canvas>();
         group = overlay->AddComponent<CanvasGroup>();
@@ -42,9 +42,11 @@ struct CelebrationFixture : ::testing::Test {
 };
 
 TEST_F(CelebrationFixture, ShowingOpensOnTheMainCameraAndWarmsUpTheNextScene) {
+    LogCapture log;
     Show();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(game->warmUps, 1);  // at once, so the next scene loads during the celebration
+    world.Frame();  // the warm-up waits one frame, then loads the next minigame held back
+    EXPECT_TRUE(log.Contains("CurrentScene: 2"));
     EXPECT_EQ(canvas->worldCamera.get(), camera);
     EXPECT_FALSE(celebration->closing);
     EXPECT_EQ(closed, 0);
@@ -90,16 +92,17 @@ TEST_F(CelebrationFixture, ShowsOnlyOnceAndStaysClosed) {
     world.Seconds(4.0);
     ASSERT_EQ(closed, 1);
 
+    LogCapture log;
     Show();  // the minigame activates it again
     world.Seconds(5.0);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(game->warmUps, 1);
+    EXPECT_FALSE(log.Contains("CurrentScene"));
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(celebration->closing);
 }
 
 TEST_F(CelebrationFixture, WithoutTheControllerItStillOpensAndCloses) {
-    DestroyImmediate(game->gameObject());
+    DestroyImmediate(mg());
     Show();
     world.Seconds(4.0);
     EXPECT_EQ(opened, 1);
