@@ -188,8 +188,10 @@ Http::Http(int workers) : impl_(std::make_shared<Impl>()) {
 Http::~Http() { Shutdown(); }
 
 Http& Http::Default() {
-    static Http client(2);
-    return client;
+    // Never destroyed: services held in other statics may still cancel through it while the
+    // process exits. The app calls Shutdown() before it returns from main.
+    static Http* client = new Http(2);
+    return *client;
 }
 
 HttpRequestId Http::Send(HttpRequest request, Callback done) {

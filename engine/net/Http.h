@@ -55,7 +55,7 @@ public:
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
-    // The process-wide client.
+    // The process-wide client; the app shuts it down before it exits.
     static Http& Default();
 
     // --- Requests ---
