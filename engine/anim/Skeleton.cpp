@@ -39,7 +39,7 @@ void Skeleton::ResetPose() {
         b.scaleX = b.data->scaleX;
         b.scaleY = b.data->scaleY;
     }
-    for (auto& s : slots_) s.animColor = Color::white();
+    for (auto& s : slots_) s.animColor = Color(1, 1, 1, s.data->alpha);
 }
 
 void Skeleton::SetSlotsToSetupColors() {
@@ -73,7 +73,7 @@ void Skeleton::Apply(const Animation& a, float time, bool loop, float weight) {
         s.animColor.r += (c.r - 1) * weight;
         s.animColor.g += (c.g - 1) * weight;
         s.animColor.b += (c.b - 1) * weight;
-        s.animColor.a += (c.a - 1) * weight;
+        s.animColor.a += (c.a - s.data->alpha) * weight;
     }
 }
 

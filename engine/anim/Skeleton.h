@@ -26,7 +26,7 @@ struct Slot {
     const SlotData* data = nullptr;
     int bone = 0;
     Color color = Color::white();      // tint set by game code (painting); kept across animations
-    Color animColor = Color::white();  // multiplier from slot colour keys (blinks); reset every pose
+    Color animColor = Color::white();  // from slot colour keys (blinks); back to the rest value every pose
     Color FinalColor() const { return color * animColor; }
     const std::string& name() const { return data->name; }
 };

@@ -231,6 +231,7 @@ std::optional<SkeletonData> SkeletonData::FromJson(const std::string& text, std:
                 sd.rect = Rect{Num(r[0], what), Num(r[1], what), Num(r[2], what), Num(r[3], what)};
             }
             if (s.contains("color")) sd.color = ParseColor(s["color"], what + " color");
+            if (s.contains("alpha")) sd.alpha = Clamp01(Num(s["alpha"], what + " alpha"));
             d.slots.push_back(std::move(sd));
         }
 

@@ -25,7 +25,8 @@
 //   or "step" and shapes the segment that starts at that key. Rotations are degrees,
 //   counter-clockwise on screen; translations are SVG units added to the setup pose; scales
 //   multiply it. A slot's "part" is the id of an element in the art file; "rect": [x, y, w, h]
-//   (SVG units) may be given instead of measuring the element. A bone's "pivot" is its origin in
+//   (SVG units) may be given instead of measuring the element. A slot's "alpha" (default 1) is
+//   its animated alpha at rest: an eyelid with "alpha": 0 shows only while a key opens it. A bone's "pivot" is its origin in
 //   art coordinates; "x"/"y" (local, world units) may be given instead.
 #pragma once
 #include <map>
@@ -63,6 +64,7 @@ struct SlotData {
     std::string part;                 // element id in the art file; empty = draws nothing
     std::optional<Rect> rect;         // art-space rectangle given in the file instead of measured
     Color color = Color::white();     // setup tint
+    float alpha = 1;                  // rest value of the animated alpha ("alpha": 0 hides a lid until keyed)
 };
 
 enum class Curve : unsigned char { Linear, Smooth, Step };
@@ -80,7 +82,7 @@ struct BoneTimeline {
 
 struct SlotTimeline {
     int slot = 0;
-    std::vector<ColorKey> color;      // multiplies the slot's tint (blinks, fades)
+    std::vector<ColorKey> color;      // absolute animated colour, multiplied with the tint (blinks)
 };
 
 struct Animation {
