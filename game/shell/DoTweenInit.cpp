@@ -1,0 +1,3 @@
+#include "game/shell/DoTweenInit.h"
+
+void DoTweenInit::Start() {}

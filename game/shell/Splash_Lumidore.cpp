@@ -1,0 +1,21 @@
+#include "game/shell/Splash_Lumidore.h"
+
+namespace {
+float ClipLength(engine::AudioSource* /*source*/) { return 0; }
+void Play(engine::AudioSource* /*source*/) {}
+}  // namespace
+
+void Splash_Lumidore::Start() { LoadScene(sceneToGo, ClipLength(audioSource.get())); }
+
+void Splash_Lumidore::LoadScene(const std::string& scene, float waitTime) { StartCoroutine(LoadRoutine(scene, waitTime)); }
+
+void Splash_Lumidore::PlaySoundFromAnimation() { Play(audioSource.get()); }
+
+engine::Routine Splash_Lumidore::LoadRoutine(std::string scene, float waitTime) {
+    std::shared_ptr<engine::AsyncOperation> op = engine::SceneManager::LoadSceneAsync(scene, engine::LoadSceneMode::Single);
+    if (!op) co_return;  // logged by the scene manager; the splash stays
+    op->SetAllowSceneActivation(false);
+    co_await engine::WaitForSeconds{waitTime};
+    while (op->progress() < 0.9f) co_await engine::NextFrame{};
+    op->SetAllowSceneActivation(true);
+}
