@@ -136,7 +136,7 @@ std::shared_ptr<SkeletonArt> SkeletonArt::Build(const SkeletonData& data, const 
             !rsvg_handle_get_geometry_for_layer(h, sel.c_str(), &docViewport, &ink, &logical, nullptr) || ink.width <= 0 ||
             ink.height <= 0) {
             Log::Warning("puppet '" + data.name + "': slot \"" + s.name + "\" names part \"" + s.part +
-                         "\", which is not an element id of " + data.art + " — the slot draws nothing");
+                         "\", which is not an element id of " + (data.art.empty() ? std::string("the art") : data.art) + " — the slot draws nothing");
             continue;
         }
         Cell c{static_cast<int>(i), sel, ink.x, ink.y, ink.width, ink.height, 0, 0, 0, 0};
