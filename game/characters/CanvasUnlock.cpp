@@ -1,5 +1,7 @@
 #include "game/characters/CanvasUnlock.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/tween/Tween.h"
 #include "game/shell/AdsSeam.h"
 #include "game/shell/MainGame.h"
 
@@ -51,13 +53,5 @@ void CanvasUnlock::GoToMuseum() {
         loadMuseum();
         return;
     }
-    engine::Ref<engine::Image> target(image);
-    engine::SeamFade([target] { return target ? target->color().a : 1.0f; },
-                     [target](float a) {
-                         if (!target) return;
-                         engine::Color c = target->color();
-                         c.a = a;
-                         target->SetColor(c);
-                     },
-                     1.0f, VeilFadeSeconds, loadMuseum);
+    engine::Tweens::Fade(image, 1.0f, VeilFadeSeconds).OnFinish(loadMuseum);
 }

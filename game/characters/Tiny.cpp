@@ -1,5 +1,7 @@
 #include "game/characters/Tiny.h"
 
+#include "engine/audio/AudioSource.h"
+
 using engine::Log;
 
 void Tiny::OnEnable() {

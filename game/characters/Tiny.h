@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Core.h"
 #include "game/characters/seams/LocalSeams.h"
 #include "game/shell/EventsManager.h"

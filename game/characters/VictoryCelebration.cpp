@@ -1,5 +1,6 @@
 #include "game/characters/VictoryCelebration.h"
 
+#include "engine/tween/Tween.h"
 #include "game/shell/MainGame.h"
 
 using engine::Log;
@@ -45,10 +46,9 @@ void VictoryCelebration::NextScene() {
         return;
     }
     engine::Ref<VictoryCelebration> self(this);
-    engine::Ref<engine::CanvasGroup> target(group);
-    engine::SeamFade([target] { return target ? target->alpha() : 0.0f; },
-                     [target](float a) { if (target) target->SetAlpha(a); }, 0.0f, 1.0f,
-                     [self] { if (self) self->FinishClosing(); });
+    engine::Tweens::Fade(group, 0.0f, 1.0f).OnFinish([self] {
+        if (self) self->FinishClosing();
+    });
 }
 
 void VictoryCelebration::FinishClosing() {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
+#include "engine/tween/Tween.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -23,6 +25,7 @@ struct UnlockFixture : shell_test::ShellTest {
 
     void SetUp() override {
         ShellTest::SetUp();
+        Tweens::Init();
         LoadAndWait(static_cast<int>(Levels::EatGame));
         SceneManager::sceneLoaded.Add([this](Scene s, LoadSceneMode) { loaded.push_back(s.buildIndex()); });
         GameObject* g = GameObject::Create("CanvasUnlock");
@@ -40,7 +43,7 @@ struct UnlockFixture : shell_test::ShellTest {
 
 TEST_F(UnlockFixture, InitShowsThePaintedSpeciesWithItsNameAndRoar) {
     const std::vector<Color> colors{{1, 0, 0, 1}, {0, 0, 1, 1}};
-    card->Init(&picture, colors, "Rex", std::make_shared<AudioClip>());
+    card->Init(&picture, colors, "Rex", AudioClip::Silent("roar", 0.5f));
 
     ASSERT_EQ(card->DinoImagePlaceholder->childCount(), 1);
     auto* dino = card->DinoImagePlaceholder->GetChild(0)->gameObject()->GetComponentInChildren<Dinosaur>();
@@ -53,7 +56,7 @@ TEST_F(UnlockFixture, InitShowsThePaintedSpeciesWithItsNameAndRoar) {
 
 TEST_F(UnlockFixture, InitWithAMissingPictureStillNamesAndRoars) {
     LogCapture log;
-    card->Init(nullptr, {}, "Sail", std::make_shared<AudioClip>());
+    card->Init(nullptr, {}, "Sail", AudioClip::Silent("roar", 0.5f));
     EXPECT_EQ(card->DinoImagePlaceholder->childCount(), 0);
     EXPECT_EQ(name->text(), "Sail");
     EXPECT_TRUE(roarSource->isPlaying());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "game/characters/Tiny.h"
 #include "tests/support/TestWorld.h"
 
@@ -10,26 +13,39 @@ namespace {
 
 using namespace engine;
 
+// A guide with a voice and an animator that knows its four triggers.
 struct TinyFixture : ::testing::Test {
     testing_support::TestWorld world;
     EventsManager* hub = nullptr;
     Tiny* tiny = nullptr;
     Animator* animator = nullptr;
     AudioSource* voice = nullptr;
+    std::vector<std::string> entered;  // states the animator went into, in order
 
     void SetUp() override {
         hub = GameObject::Create("Hub")->AddComponent<EventsManager>();
         GameObject* g = GameObject::Create("Tiny");
         voice = g->AddComponent<AudioSource>();
         animator = g->AddComponent<Animator>();
+        auto controller = std::make_shared<AnimatorController>();
+        controller->defaultState = "idle";
+        controller->triggers = {"in", "out", "happy", "celebration"};
+        controller->states.push_back({.name = "idle"});
+        for (const std::string& t : controller->triggers) {
+            controller->states.push_back(
+                {.name = t, .loop = false, .duration = 0.05f, .onEnter = [this, t](Animator&) { entered.push_back(t); }});
+            controller->transitions.push_back({.trigger = t, .to = t, .fade = 0});
+        }
+        animator->SetController(controller);
         tiny = g->AddComponent<Tiny>();
         tiny->_Animator = animator;
     }
-    void GiveClips(int n) {
-        for (int i = 0; i < n; ++i) tiny->happyClips.push_back(std::make_shared<AudioClip>(AudioClip{"cheer_" + std::to_string(i + 1)}));
+    // A clip whose every sample is `level`, so the output tells which one sounded.
+    static std::shared_ptr<AudioClip> Level(float level) {
+        return AudioClip::Create("level", std::vector<float>(2400, level), 48000);
     }
-    int Triggered(const std::string& name) const {
-        return static_cast<int>(std::count(animator->triggers.begin(), animator->triggers.end(), name));
+    int Entered(const std::string& name) const {
+        return static_cast<int>(std::count(entered.begin(), entered.end(), name));
     }
 };
 
@@ -46,36 +62,49 @@ const Success kSuccesses[] = {
 TEST_F(TinyFixture, EverySuccessSetsHappyEvenWithoutCheers) {
     for (const Success& s : kSuccesses) {
         SCOPED_TRACE(s.name);
-        const int before = Triggered("happy");
         s.raise(*hub);
-        EXPECT_EQ(Triggered("happy"), before + 1);
+        EXPECT_TRUE(animator->IsTriggerSet("happy"));
+        EXPECT_FALSE(voice->isPlaying());
+        world.Frames(6);  // the happy move plays and ends
     }
-    EXPECT_FALSE(voice->isPlaying());
+    EXPECT_EQ(Entered("happy"), 3);
 }
 
 TEST_F(TinyFixture, EverySuccessCheersOnItsOwnSourceAndSetsHappy) {
-    GiveClips(1);
+    tiny->happyClips = {Level(0.2f)};
     for (const Success& s : kSuccesses) {
         SCOPED_TRACE(s.name);
-        const auto played = voice->oneShots.size();
         s.raise(*hub);
-        EXPECT_EQ(voice->oneShots.size(), played + 1);
+        EXPECT_TRUE(voice->isPlaying());
+        EXPECT_TRUE(animator->IsTriggerSet("happy"));
+        world.Frames(10);  // the 50 ms cheer is over
+        EXPECT_FALSE(voice->isPlaying());
     }
-    EXPECT_EQ(Triggered("happy"), 3);
 }
 
 TEST_F(TinyFixture, CheersAreDrawnFromTheWholeList) {
-    GiveClips(3);
-    for (int i = 0; i < 60; ++i) tiny->Happy();
-    std::set<std::string> heard;
-    for (auto& c : voice->oneShots) heard.insert(c->name);
-    EXPECT_EQ(heard, (std::set<std::string>{"cheer_1", "cheer_2", "cheer_3"}));
+    tiny->happyClips = {Level(0.05f), Level(0.1f), Level(0.15f)};
+    float peak = 0;
+    AudioSystem::SetOutputTap([&peak](const float* stereo, int frames) {
+        for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(stereo[i]));
+    });
+    std::set<int> heard;  // peak levels, in hundredths
+    for (int i = 0; i < 40; ++i) {
+        peak = 0;
+        tiny->Happy();
+        world.Frames(6);
+        heard.insert(static_cast<int>(std::lround(peak * 100)));
+    }
+    AudioSystem::SetOutputTap(nullptr);
+    EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST_F(TinyFixture, CelebrationOpenAndClosedDriveTheGuide) {
     hub->CelebrationOpen.Raise();
+    world.Frame();
     hub->CelebrationClosed.Raise();
-    EXPECT_EQ(animator->triggers, (std::vector<std::string>{"celebration", "out"}));
+    world.Frame();
+    EXPECT_EQ(entered, (std::vector<std::string>{"celebration", "out"}));
 }
 
 TEST_F(TinyFixture, ADisabledGuideHearsNothingAndLeavesNoHandlersBehind) {
@@ -86,11 +115,14 @@ TEST_F(TinyFixture, ADisabledGuideHearsNothingAndLeavesNoHandlersBehind) {
     EXPECT_FALSE(hub->CelebrationOpen.HasHandlers());
     EXPECT_FALSE(hub->CelebrationClosed.HasHandlers());
     for (const Success& s : kSuccesses) s.raise(*hub);
-    EXPECT_TRUE(animator->triggers.empty());
+    hub->CelebrationOpen.Raise();
+    world.Frame();
+    EXPECT_TRUE(entered.empty());
 
-    tiny->SetEnabled(true);  // back in the next minigame: exactly one reaction per success
+    tiny->SetEnabled(true);  // back in the next minigame: one reaction per success
     hub->PieceDone.Raise();
-    EXPECT_EQ(Triggered("happy"), 1);
+    world.Frame();
+    EXPECT_EQ(entered, std::vector<std::string>{"happy"});
 }
 
 TEST_F(TinyFixture, WithoutAnAnimatorAGuideOnlyLogs) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/characters/VictoryCelebration.h"
+#include "engine/tween/Tween.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -21,6 +22,7 @@ struct CelebrationFixture : shell_test::ShellTest {
 
     void SetUp() override {
         ShellTest::SetUp();
+        Tweens::Init();
         LoadAndWait(static_cast<int>(MainGame::Levels::DigGame));
         hub = EventsManager::Instance.get();
         camera = GameObject::Find("Main Camera")->AddComponent<Camera>();
