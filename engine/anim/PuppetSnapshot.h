@@ -1,0 +1,34 @@
+// Puppets drawn on the CPU into an image: the dark silhouette and the outline of a pose
+// (shown while a dinosaur is being coloured), previews for tools, and checks in tests.
+//
+// Index
+//   RgbaImage        premultiplied RGBA pixels, rows top to bottom; SavePng
+//   DrawPuppetMesh   textured, tinted triangles into an image (bilinear, source-over)
+//   SilhouetteOf     one colour where the picture covers, scaled by coverage
+//   OutlineOf        a ring of `width` pixels around the picture's coverage
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Puppet.h"
+
+namespace engine {
+
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;   // premultiplied RGBA
+    RgbaImage() = default;
+    RgbaImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, 0) {}
+    void Fill(Color c);
+    Color At(int x, int y) const;        // straight alpha
+    bool SavePng(const std::string& path) const;
+};
+
+// `toPixel` maps the mesh's space to pixel coordinates (x right, y down).
+void DrawPuppetMesh(RgbaImage& target, const PuppetMesh& mesh, const Affine2& toPixel);
+
+RgbaImage SilhouetteOf(const RgbaImage& picture, Color color);
+RgbaImage OutlineOf(const RgbaImage& picture, Color color, int width);
+
+}  // namespace engine

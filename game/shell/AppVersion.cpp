@@ -1,0 +1,3 @@
+#include "game/shell/AppVersion.h"
+
+void AppVersion::Start() {}
