@@ -18,7 +18,7 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/storage/Preferences.h"
-#include "game/GameScenes.h"
+#include "game/scenes/GameScenes.h"
 
 namespace {
 
