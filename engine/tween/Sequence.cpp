@@ -235,10 +235,9 @@ void SequenceFinishPass(std::uint32_t seq) {
     else SequenceGoto(seq, 0);
 }
 
-void StepSequences(float dt, float udt) {
+void StepSequences(std::size_t n, float dt, float udt) {
     Store& st = S();
     Lane<SequencePayload>& lane = st.sequences;
-    const std::size_t n = lane.timing.size();
     for (std::size_t i = 0; i < n; ++i) {
         Timing& tm = lane.timing[i];
         const std::uint16_t f = tm.flags;

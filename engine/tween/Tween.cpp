@@ -335,8 +335,7 @@ std::size_t RunFrom(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, s
 }
 
 template <typename P>
-void StepLane(Lane<P>& lane, float dt, float udt) {
-    const std::size_t n = lane.timing.size();  // tweens made during the step wait for the next one
+void StepLane(Lane<P>& lane, std::size_t n, float dt, float udt) {
     std::size_t i = 0;
     while (i < n) {
         // Callbacks in the general path may grow the arrays: take the pointers afresh each time.
@@ -678,11 +677,14 @@ void Tweens::Reset() {
 
 void Tweens::Step(float dt, float udt) {
     Store& st = S();
+    // Tweens made by callbacks during this step, in any lane, first move in the next one.
+    const std::size_t floats = st.floats.timing.size(), channels = st.channels.timing.size();
+    const std::size_t effects = st.effects.timing.size(), sequences = st.sequences.timing.size();
     ++st.busy;
-    StepLane(st.floats, dt, udt);
-    StepLane(st.channels, dt, udt);
-    StepLane(st.effects, dt, udt);
-    StepSequences(dt, udt);
+    StepLane(st.floats, floats, dt, udt);
+    StepLane(st.channels, channels, dt, udt);
+    StepLane(st.effects, effects, dt, udt);
+    StepSequences(sequences, dt, udt);
     --st.busy;
     Flush();
 }
