@@ -134,7 +134,11 @@ public:
 };
 
 // A timeline of tweens, callbacks and waits. Times are seconds from the sequence's start; a
-// tween placed in a sequence is driven by it and no longer runs by itself.
+// tween placed in a sequence is driven by it and no longer runs by itself (its delay shifts its
+// place; endless loops count as one pass). Fill a sequence before its first step and before
+// placing it in another. Only parts whose stretch of time is being crossed are touched, so a
+// part that has ended no longer holds its object. A restarting loop puts every part back to its
+// start; on the way back of a yoyo pass the callbacks run again as they are crossed.
 class Sequence : public Tween {
 public:
     Sequence() = default;
