@@ -1,6 +1,7 @@
 // Tween storage, the step loop, the factories and the control calls.
 #include "engine/tween/Tween.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -302,6 +303,7 @@ inline bool ApplyBetween(P& payload, float p) { return Apply(payload, p); }
 constexpr std::uint16_t kFastMask = kRunning | kOwned | kDead | kPaused | kSlow | kUnscaled;
 
 // Ease and flags read as one word, so a run checks a tween with a single compare.
+static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(Timing, ease) == 12 && offsetof(Timing, flags) == 14 && sizeof(Timing) == 16);
 inline std::uint32_t StateWord(const Timing& tm) {
     std::uint32_t w;
