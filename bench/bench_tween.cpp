@@ -56,7 +56,7 @@ float Checksum(const std::vector<float>& v) {
     return s;
 }
 
-struct Timing {
+struct Cost {
     double createNs = 1e30;  // per tween
     double updateNs = 1e30;  // per tween per step
 };
@@ -68,7 +68,7 @@ struct Allocs {
 };
 
 // One round; returns the value of a tween halfway through the array after the steps.
-float RoundOurs(std::vector<float>& values, Timing& best, Allocs* allocs) {
+float RoundOurs(std::vector<float>& values, Cost& best, Allocs* allocs) {
     using namespace engine;
     std::fill(values.begin(), values.end(), 0.0f);
     const std::size_t a0 = g_allocs;
@@ -89,9 +89,9 @@ float RoundOurs(std::vector<float>& values, Timing& best, Allocs* allocs) {
     return probe;
 }
 
+// Sequencing: allocations only, after a warm-up round.
 void SequenceAllocs(std::vector<float>& values, Allocs& allocs) {
     using namespace engine;
-
     // Sequencing: the same tweens placed in sequences of eight, with a callback each.
     constexpr int kPerSequence = 8;
     int calls = 0;
@@ -114,7 +114,7 @@ void SequenceAllocs(std::vector<float>& values, Allocs& allocs) {
 }
 
 // --- tweeny ---
-void RoundTweeny(std::vector<float>& values, std::vector<tweeny::tween<float>>& tweens, Timing& best) {
+void RoundTweeny(std::vector<float>& values, std::vector<tweeny::tween<float>>& tweens, Cost& best) {
     {
         std::fill(values.begin(), values.end(), 0.0f);
         tweens.clear();
@@ -174,7 +174,7 @@ double RoundPlainOwned(std::vector<float>& values, Plain& p) {
     return Ns(t1 - t0) / (double(kTweens) * kSteps);
 }
 
-void RoundPlain(std::vector<float>& values, Plain& p, Timing& best) {
+void RoundPlain(std::vector<float>& values, Plain& p, Cost& best) {
     {
         std::fill(values.begin(), values.end(), 0.0f);
         p.elapsed.clear(); p.duration.clear(); p.from.clear(); p.to.clear(); p.target.clear();
@@ -199,15 +199,15 @@ void RoundPlain(std::vector<float>& values, Plain& p, Timing& best) {
 
 int main() {
     std::vector<float> values(kTweens, 0.0f);
-    Timing warmPlain;
+    Cost warmPlain;
     std::vector<tweeny::tween<float>> tweenyTweens;
     tweenyTweens.reserve(kTweens);
     Plain plainArrays;
     RoundPlain(values, plainArrays, warmPlain);  // its arrays grow once too, like our pools
-    Timing ours, tw, plain;
+    Cost ours, tw, plain;
     double ownedNs = 1e30;
     Allocs allocs;
-    Timing warm;
+    Cost warm;
     RoundOurs(values, warm, nullptr);  // warm-up: the pools grow here once
     float oursEnd = 0;
     // Rounds interleave the three, so a busy moment of the machine hits them alike.
