@@ -688,9 +688,9 @@ void Tween::Play() const {
 // --- Set-up ---
 void Tweens::Init() {
     Store& st = S();
-    if (st.busy) return;  // called from a tween callback: the hook is running, leave it be
-    // Remove and add again, so calling twice never doubles the step and a lost hook comes back.
-    if (st.hookToken) Engine::RemoveFrameHook(st.hookToken);
+    // Engine resets keep frame hooks, so one registration serves the whole run; adding it again
+    // would step tweens twice a frame, and removing it from inside a hook is not safe.
+    if (st.hookToken) return;
     st.hookToken = Engine::AddFrameHook(FrameStage::Tweens, [] { Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
 }
 

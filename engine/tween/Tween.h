@@ -230,7 +230,7 @@ Tween MakeFloat(T* target, const ChannelOps* ops, float value, float duration, c
 class Tweens {
 public:
     // --- Set-up ---
-    static void Init();                              // joins the engine's tween step; safe to call again
+    static void Init();                              // joins the engine's tween step once; later calls do nothing
     static void Reset();                             // drops every tween without callbacks (fresh worlds, tests)
     static void Step(float deltaTime, float unscaledDeltaTime);  // one step by hand (the frame hook calls this)
 
