@@ -150,8 +150,8 @@ void PlainStep(Plain& p, float dt) {
     }
 }
 
-// The same loop when it owns its values in one array: the compiler can vectorise it, which no
-// tween library can match, since tweens write values that live in other objects. Shown for scale.
+// The same loop when it owns its values in one array (the compiler may vectorise it; tweens
+// cannot work that way, since they write values that live in other objects). Shown for scale.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -226,7 +226,7 @@ int main() {
     std::printf("%-8s %12.2f %12.2f\n", "ours", ours.updateNs, ours.createNs);
     std::printf("%-8s %12.2f %12.2f\n", "tweeny", tw.updateNs, tw.createNs);
     std::printf("%-8s %12.2f %12.2f\n", "plain", plain.updateNs, plain.createNs);
-    std::printf("(plain loop owning its values contiguously, vectorised: %.2f ns per update)\n", ownedNs);
+    std::printf("(plain loop writing into its own array instead: %.2f ns per update)\n", ownedNs);
     std::printf("value after %d steps: ours %.4f (out-quad at half time: 0.75)\n", kSteps, double(oursEnd));
     std::printf("heap allocations per tween after warm-up (create, update, sequence): %.4f\n", allocsPerTween);
     std::printf("RESULT update_ratio_vs_plain=%.3f update_ratio_vs_tweeny=%.3f creation_ratio_vs_tweeny=%.3f allocs_per_tween=%.4f\n",
