@@ -1,0 +1,15 @@
+// The scenes that open the game: the publisher splash (build index 0) and the main menu (1),
+// which carries the persistent root object with the scene-flow controller, its overlay canvas,
+// the curtains, the main camera and the notification hub.
+#pragma once
+#include <string>
+
+// Registers "lumSplash" (0) and "Intro" (1).
+void RegisterShellScenes();
+
+// Names of the objects tests and automation scripts look for.
+namespace ShellNames {
+inline constexpr const char* kRoot = "GameRoot";
+inline constexpr const char* kMenuScene = "Intro";
+inline constexpr const char* kSplashScene = "lumSplash";
+}  // namespace ShellNames
