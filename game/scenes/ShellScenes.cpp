@@ -15,6 +15,7 @@
 #include "engine/ui/UI.h"
 #include "game/analytics/FirebaseManager.h"
 #include "game/shell/AppVersion.h"
+#include "game/shell/CurtainFade.h"
 #include "game/shell/DDOL.h"
 #include "game/shell/DoTweenInit.h"
 #include "game/shell/EventsManager.h"
@@ -47,18 +48,18 @@ const Color kInk = Color::FromHex(0x2B2340);
 
 // --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
 
-RectTransform* Rect(GameObject* g) { return g->GetOrAddComponent<RectTransform>(); }
+RectTransform* RectOf(GameObject* g) { return g->GetOrAddComponent<RectTransform>(); }
 
 GameObject* MakeCanvas(const char* name, Transform* parent, int order) {
     GameObject* g = GameObject::Create(name, parent);
-    Rect(g);
+    RectOf(g);
     g->AddComponent<Canvas>()->SetSortingOrder(order);
     g->AddComponent<CanvasScaler>();
     return g;
 }
 
 void Stretch(GameObject* g) {
-    RectTransform* r = Rect(g);
+    RectTransform* r = RectOf(g);
     r->SetAnchors({0, 0}, {1, 1});
     r->SetSizeDelta({0, 0});
     r->SetAnchoredPosition({0, 0});
@@ -67,7 +68,7 @@ void Stretch(GameObject* g) {
 // anchor: where in the parent the element hangs (0..1); pos: offset of its centre from there.
 GameObject* MakeElement(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
     GameObject* g = GameObject::Create(name, parent->transform());
-    RectTransform* r = Rect(g);
+    RectTransform* r = RectOf(g);
     r->SetAnchors(anchor, anchor);
     r->SetPivot({0.5f, 0.5f});
     r->SetAnchoredPosition(pos);
@@ -163,6 +164,8 @@ void BuildSplash(Scene) {
         .Then(Tweens::MoveLocalY(t, 14.0f, 0.9f, {.ease = Ease::InOutSine, .loops = 6, .loopMode = LoopMode::Yoyo, .relative = true}));
 }
 
+}  // namespace
+
 // --- The persistent root (built with the main menu) --------------------------------------------
 
 void BuildPersistentRoot() {
@@ -208,7 +211,7 @@ void BuildPersistentRoot() {
     game->DigButton = dig->gameObject();
     GameObject* banner = GameObject::Create("BannerBackground", overlay->transform());
     {
-        RectTransform* r = Rect(banner);
+        RectTransform* r = RectOf(banner);
         r->SetAnchors({0, 0}, {1, 0});
         r->SetPivot({0.5f, 0});
         r->SetSizeDelta({0, 150});
@@ -218,15 +221,19 @@ void BuildPersistentRoot() {
     overlay->SetActive(false);
 
     // The curtains cover everything, input included, until the next level has loaded.
-    GameObject* digCurtain = MakeCanvas("TransitionToDigCanvas", root->transform(), 100);
-    MakeFullScreen("Curtain", digCurtain, "art/shell/curtain_dig.svg", true);
-    digCurtain->SetActive(false);
-    game->TransitionToDigCanvas = digCurtain;
-    GameObject* museumCurtain = MakeCanvas("TransitionToMuseumCanvas", root->transform(), 100);
-    MakeFullScreen("Curtain", museumCurtain, "art/shell/curtain_museum.svg", true);
-    museumCurtain->SetActive(false);
-    game->TransitionToMuseumCanvas = museumCurtain;
+    auto curtain = [root](const char* name, const char* art) {
+        GameObject* c = MakeCanvas(name, root->transform(), 100);
+        c->AddComponent<CanvasGroup>();
+        c->AddComponent<CurtainFade>();
+        MakeFullScreen("Curtain", c, art, true);
+        c->SetActive(false);
+        return c;
+    };
+    game->TransitionToDigCanvas = curtain("TransitionToDigCanvas", "art/shell/curtain_dig.svg");
+    game->TransitionToMuseumCanvas = curtain("TransitionToMuseumCanvas", "art/shell/curtain_museum.svg");
 }
+
+namespace {
 
 // --- Main menu (build index 1) ----------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 // Registers "lumSplash" (0) and "Intro" (1).
 void RegisterShellScenes();
 
+// The persistent root object as the main menu builds it (inside a scene builder or a template,
+// so its fields are wired before it wakes). Scene tests use it with stand-in scenes.
+void BuildPersistentRoot();
+
 // Names of the objects tests and automation scripts look for.
 namespace ShellNames {
 inline constexpr const char* kRoot = "GameRoot";
