@@ -14,6 +14,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UI.h"
 #include "game/analytics/FirebaseManager.h"
+#include "game/catalogue/SO_Dinosaur.h"
 #include "game/shell/AppVersion.h"
 #include "game/shell/CurtainFade.h"
 #include "game/shell/DDOL.h"
@@ -118,6 +119,7 @@ void Breathe(GameObject* g, float amount, float seconds) {
 
 // Art is rasterised and sounds are synthesised on the load's worker, off the main thread.
 void PrepareShellAssets() {
+    SO_Dinosaur::LoadAll();  // the species' roars and bones, read by the controller's first game
     for (const char* art : kArt) Sprite::FromSvgFile(art);
     for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) Synth::Load(recipe);
 }
