@@ -166,7 +166,16 @@ void BuildSplash(Scene) {
         .Then(Tweens::MoveLocalY(t, 14.0f, 0.9f, {.ease = Ease::InOutSine, .loops = 6, .loopMode = LoopMode::Yoyo, .relative = true}));
 }
 
+std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
+    static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
+    return parts;
+}
+
 }  // namespace
+
+void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
+    if (part) RootParts().push_back(std::move(part));
+}
 
 // --- The persistent root (built with the main menu) --------------------------------------------
 
@@ -233,6 +242,8 @@ void BuildPersistentRoot() {
     };
     game->TransitionToDigCanvas = curtain("TransitionToDigCanvas", "art/shell/curtain_dig.svg");
     game->TransitionToMuseumCanvas = curtain("TransitionToMuseumCanvas", "art/shell/curtain_museum.svg");
+
+    for (auto& part : RootParts()) part(*root, *game);
 }
 
 namespace {

@@ -2,7 +2,13 @@
 // which carries the persistent root object with the scene-flow controller, its overlay canvas,
 // the curtains, the main camera and the notification hub.
 #pragma once
+#include <functional>
 #include <string>
+
+namespace engine {
+class GameObject;
+}
+class MainGame;
 
 // Registers "lumSplash" (0) and "Intro" (1).
 void RegisterShellScenes();
@@ -10,6 +16,12 @@ void RegisterShellScenes();
 // The persistent root object as the main menu builds it (inside a scene builder or a template,
 // so its fields are wired before it wakes). Scene tests use it with stand-in scenes.
 void BuildPersistentRoot();
+
+// Lets another area of the game add its pieces to the persistent root each time it is built
+// (the museum puts its CameraDrag on game.CameraDragObject, say). Parts run in the order they
+// were added, inside the builder, after the shell's own objects exist; register them before the
+// main menu first loads (from RegisterGameScenes).
+void AddPersistentRootPart(std::function<void(engine::GameObject& root, MainGame& game)> part);
 
 // Names of the objects tests and automation scripts look for.
 namespace ShellNames {

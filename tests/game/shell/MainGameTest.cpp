@@ -197,6 +197,19 @@ TEST_F(ShellTest, DigButtonTappedTwiceStartsOneGame) {
     EXPECT_TRUE(mg()->HomeButton->GetComponent<engine::Button>()->interactable());
 }
 
+TEST_F(ShellTest, SaveDinoStoresThePuppetsColoursInTheSpeciesBeingPlayed) {
+    struct PaintedPuppet {
+        std::vector<engine::Color> DinoColors;
+    };
+    const SO_Dinosaur* species = SO_Dinosaur::LoadAll()[2];
+    mg()->StartGame(species);
+    PaintedPuppet puppet{{engine::Color(1, 0, 0, 1), engine::Color(0, 0, 1, 1)}};
+    mg()->SaveDino(&puppet);
+    EXPECT_TRUE(mg()->playerData->HasHabitat(species->ID));
+    EXPECT_FALSE(mg()->playerData->HasHabitat(0));
+    EXPECT_EQ(mg()->playerData->GetFirstDinoColor(species->ID), puppet.DinoColors);
+}
+
 // --- Warm-up ---------------------------------------------------------------------------------
 
 class WarmUpTest : public ShellTest {
