@@ -47,6 +47,18 @@ constexpr const char* kMenuRoar = "roar_small";
 const Color kSky = Color::FromHex(0x8FD3FF);
 const Color kInk = Color::FromHex(0x2B2340);
 
+// Pieces other areas add to the persistent objects (see the header).
+std::vector<std::function<void(GameObject&)>>& ServicesParts() {
+    static std::vector<std::function<void(GameObject&)>> parts;
+    return parts;
+}
+
+std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
+    static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
+    return parts;
+}
+
+
 // --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
 
 RectTransform* RectOf(GameObject* g) { return g->GetOrAddComponent<RectTransform>(); }
@@ -140,6 +152,7 @@ void BuildSplash(Scene) {
     // outlives the splash.
     GameObject* services = GameObject::Create("Services");
     services->AddComponent<FirebaseManager>();
+    for (auto& part : ServicesParts()) part(*services);
     DontDestroyOnLoad(services);
 
     GameObject* canvas = MakeCanvas("SplashCanvas", nullptr, 0);
@@ -166,12 +179,11 @@ void BuildSplash(Scene) {
         .Then(Tweens::MoveLocalY(t, 14.0f, 0.9f, {.ease = Ease::InOutSine, .loops = 6, .loopMode = LoopMode::Yoyo, .relative = true}));
 }
 
-std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
-    static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
-    return parts;
-}
-
 }  // namespace
+
+void AddServicesPart(std::function<void(GameObject& services)> part) {
+    if (part) ServicesParts().push_back(std::move(part));
+}
 
 void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
     if (part) RootParts().push_back(std::move(part));

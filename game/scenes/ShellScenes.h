@@ -23,6 +23,10 @@ void BuildPersistentRoot();
 // main menu first loads (from RegisterGameScenes).
 void AddPersistentRootPart(std::function<void(engine::GameObject& root, MainGame& game)> part);
 
+// The same for the persistent "Services" object the splash makes (analytics today; remote
+// configuration and the ads manager belong there too): parts run when the splash is built.
+void AddServicesPart(std::function<void(engine::GameObject& services)> part);
+
 // Names of the objects tests and automation scripts look for.
 namespace ShellNames {
 inline constexpr const char* kRoot = "GameRoot";
