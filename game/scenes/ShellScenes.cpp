@@ -166,14 +166,15 @@ void BuildSplash(Scene) {
     jingle->clip = Synth::Load(kJingle);
     splash->audioSource = jingle;
 
-    // The splash animation: the star and the name pop in, the jingle starts as they land, then
-    // the logo keeps bobbing gently until the menu takes over.
+    // The splash animation: the jingle starts as the star and the name pop in (at once, so the
+    // jingle, whose length is the splash's, is not cut short), then the logo bobs gently until
+    // the menu takes over.
     Ref<Splash_Lumidore> splashRef(splash);
     Transform* t = logo->transform();
     t->SetLocalScale(Vector3::zero());
     Tweens::NewSequence()
         .Then(Tweens::Scale(t, 1.0f, 0.7f, {.ease = Ease::OutBack}))
-        .CallAt(0.35f, [splashRef] {
+        .CallAt(0.0f, [splashRef] {
             if (Splash_Lumidore* s = splashRef.get()) s->PlaySoundFromAnimation();
         })
         .Then(Tweens::MoveLocalY(t, 14.0f, 0.9f, {.ease = Ease::InOutSine, .loops = 6, .loopMode = LoopMode::Yoyo, .relative = true}));
