@@ -186,13 +186,15 @@ TEST_F(ShellTest, DigButtonTappedTwiceStartsOneGame) {
     world.Seconds(0.6);  // the button has grown in
     ASSERT_TRUE(Tap("DigButton"));
     EXPECT_FALSE(mg()->DigButton->GetComponent<engine::Button>()->interactable());
-    const int clicksBefore = ads.Count("ShowInterstitialAd");
-    world.Seconds(0.45);
+    world.Seconds(0.4);
     Tap("DigButton");  // shrinking but still under the finger: ignored
+    world.Seconds(0.2);
+    // Every game picks a species other than the last one, so a second game would show here.
+    const int picked = PlayerPrefs::GetInt("LastDino", -1);
+    ASSERT_NE(picked, -1);
     world.Seconds(2.2);
     EXPECT_EQ(active(), 2);
-    EXPECT_EQ(ads.Count("ShowInterstitialAd"), clicksBefore);
-    EXPECT_TRUE(mg()->canShowAdd);
+    EXPECT_EQ(PlayerPrefs::GetInt("LastDino", -1), picked);
     // The next level's set-up makes the overlay buttons answer again.
     EXPECT_TRUE(mg()->HomeButton->GetComponent<engine::Button>()->interactable());
 }
