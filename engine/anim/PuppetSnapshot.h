@@ -6,6 +6,8 @@
 //   DrawPuppetMesh   textured, tinted triangles into an image (bilinear, source-over)
 //   SilhouetteOf     one colour where the picture covers, scaled by coverage
 //   OutlineOf        a ring of `width` pixels around the picture's coverage
+//   RasteriseSvg     an SVG text into an image
+//   SnapshotPose     a puppet's current pose into an image
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +31,11 @@ struct RgbaImage {
 void DrawPuppetMesh(RgbaImage& target, const PuppetMesh& mesh, const Affine2& toPixel);
 
 RgbaImage SilhouetteOf(const RgbaImage& picture, Color color);
+// An SVG drawn to fit `width` x `height` pixels; an empty image (logged) when unreadable.
+RgbaImage RasteriseSvg(const std::string& svgText, int width, int height);
+// The pose of `skeleton` drawn at `pixelsPerWorld`, with `margin` pixels around it; `origin`
+// receives the skeleton-space point at the image's centre.
+RgbaImage SnapshotPose(const Puppet& puppet, float pixelsPerWorld, int margin, Vector2* center = nullptr);
 RgbaImage OutlineOf(const RgbaImage& picture, Color color, int width);
 
 }  // namespace engine
