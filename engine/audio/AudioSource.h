@@ -46,7 +46,7 @@ public:
     // --- State ---
     bool isPlaying() const;
     bool isPaused() const { return paused_; }
-    float time() const { return time_; }        // seconds into the main clip (clip time)
+    float time() const { return time_; }        // seconds into the main clip (clip time); 0 once it ended
     void SetTime(float seconds);                // seeks the main clip; clamped to its length
 
     ~AudioSource() override;

@@ -45,16 +45,18 @@ struct State {
     std::vector<std::shared_ptr<AudioClip>> released;
 };
 
+// Both are left alive at exit on purpose: components destroyed by the world's own teardown still
+// unregister here, and a device callback still running at exit still finds its mixer.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 // Sources live on the main thread only; the list is separate from the mixer so it survives a
 // Shutdown/Init pair.
 std::vector<AudioSource*>& Sources() {
-    static std::vector<AudioSource*> v;
-    return v;
+    static auto* v = new std::vector<AudioSource*>;
+    return *v;
 }
 
 void SdlCallback(void* user, Uint8* stream, int len) {
@@ -245,6 +247,13 @@ void AudioSystem::StartMain(AudioSource* src) {
         src->paused_ = false;
         PauseAll(src, false);
     }
+    if (src->oneShots_ == 0) {
+        // Nothing else of this source is in the mixer, so the group starts from these values.
+        // Otherwise the step sends them to the whole group if they changed.
+        src->sentVolume_ = src->volume_;
+        src->sentPitch_ = src->pitch_;
+        src->sentLoop_ = src->loop;
+    }
     std::uint32_t id = s.nextVoice++;
     if (id == 0) id = s.nextVoice++;
     MixerCommand c;
@@ -261,9 +270,6 @@ void AudioSystem::StartMain(AudioSource* src) {
     src->playing_ = true;
     src->time_ = 0;
     src->playingClip_ = src->clip;
-    src->sentVolume_ = src->volume_;
-    src->sentPitch_ = src->pitch_;
-    src->sentLoop_ = src->loop;
 }
 
 void AudioSystem::StartOneShot(AudioSource* src, const std::shared_ptr<AudioClip>& clip, float volumeScale) {

@@ -12,6 +12,7 @@
 // a dummy driver) Init falls back to the headless device with a logged warning; it never fails.
 //
 // Sources used before Init get a headless device on first use, so scene tests need no set-up.
+// Everything here is for the main thread; clips may be made on any thread (see Synth).
 #pragma once
 #include <cstdint>
 #include <functional>

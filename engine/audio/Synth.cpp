@@ -158,12 +158,65 @@ float NoteSpan(Instrument ins, float length, float decay) {
     return length;
 }
 
+// One sine partial of a note: a rotating phasor and a per-sample decay factor, so a note costs a
+// few multiplications per sample instead of a sine and an exponential per partial.
+struct Partial {
+    double re = 1, im = 0, cr = 1, ci = 0;
+    double amp = 1, fall = 1;
+    float Next() {
+        const float v = static_cast<float>(im * amp);
+        const double r = re * cr - im * ci;
+        im = re * ci + im * cr;
+        re = r;
+        amp *= fall;
+        return v;
+    }
+};
+
 void RenderNote(Buffer& out, bool wrap, std::size_t start, float hz, float length, float velocity, Instrument ins,
                 float decay, const Ctx& c) {
     const float span = NoteSpan(ins, length, decay);
     std::size_t n = c.Frames(span);
     if (wrap) n = std::min(n, out.size());
+    if (n == 0 || out.empty()) return;
     const float attack = ins == Instrument::Pad ? std::min(0.35f, length * 0.5f) : 0.003f;
+    // Partials as {frequency ratio, level, decay time in seconds (0: none)}.
+    struct Spec {
+        float ratio, level, decay;
+    };
+    std::vector<Spec> specs;
+    switch (ins) {
+        case Instrument::Marimba: {
+            // Wooden bar: fundamental plus the bar's fourth-ish overtone that dies fast.
+            const float d = decay * std::clamp(440.0f / hz, 0.5f, 1.5f);
+            specs = {{1, 1, d}, {3.93f, 0.22f, d * 0.18f}};
+            break;
+        }
+        case Instrument::Bell:
+            specs = {{1, 0.6f, decay}, {2, 0.24f, decay * 0.6f}, {2.76f, 0.132f, decay * 0.4f}, {5.4f, 0.048f, decay * 0.2f}};
+            break;
+        case Instrument::Pluck: {
+            auto both = [decay](float k) { return 1.0f / (1.0f / decay + 1.0f / (decay * k)); };
+            specs = {{1, 1, decay}, {2, 0.3f, both(0.5f)}, {3, 0.12f, both(0.3f)}};
+            break;
+        }
+        case Instrument::Pad:
+            // Three slightly detuned voices beat slowly; an octave below adds warmth.
+            specs = {{1, 1 / 3.0f, 0}, {1.004f, 1 / 3.0f, 0}, {0.996f, 1 / 3.0f, 0}, {0.5f, 0.3f, 0}};
+            break;
+    }
+    std::vector<Partial> partials;
+    for (const Spec& sp : specs) {
+        if (hz * sp.ratio >= 0.45f * c.rate) continue;  // above what the rate can carry: would alias
+        Partial p;
+        const double w = 2.0 * std::numbers::pi * hz * sp.ratio / c.rate;
+        p.cr = std::cos(w);
+        p.ci = std::sin(w);
+        p.amp = sp.level;
+        p.fall = sp.decay > 0 ? std::exp(-1.0 / (sp.decay * c.rate)) : 1.0;
+        partials.push_back(p);
+    }
+    const float releaseTime = std::max(0.01f, decay);
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t at = start + i;
         if (at >= out.size()) {
@@ -171,39 +224,13 @@ void RenderNote(Buffer& out, bool wrap, std::size_t start, float hz, float lengt
             at %= out.size();
         }
         const float t = static_cast<float>(i) / c.rate;
-        const float ph = kTwoPi * hz * t;
-        float env = std::min(1.0f, t / attack);
-        env = env * env * (3 - 2 * env);
-        float v = 0;
-        switch (ins) {
-            case Instrument::Marimba: {
-                // Wooden bar: fundamental plus the bar's fourth-ish overtone that dies fast.
-                const float d = decay * std::clamp(440.0f / hz, 0.5f, 1.5f);
-                v = std::sin(ph) * std::exp(-t / d) + 0.22f * std::sin(3.93f * ph) * std::exp(-t / (d * 0.18f));
-                break;
-            }
-            case Instrument::Bell:
-                v = std::sin(ph) * std::exp(-t / decay) + 0.4f * std::sin(2.0f * ph) * std::exp(-t / (decay * 0.6f)) +
-                    0.22f * std::sin(2.76f * ph) * std::exp(-t / (decay * 0.4f)) +
-                    0.08f * std::sin(5.4f * ph) * std::exp(-t / (decay * 0.2f));
-                v *= 0.6f;
-                break;
-            case Instrument::Pluck:
-                v = (std::sin(ph) + 0.3f * std::sin(2 * ph) * std::exp(-t / (decay * 0.5f)) +
-                     0.12f * std::sin(3 * ph) * std::exp(-t / (decay * 0.3f))) *
-                    std::exp(-t / decay);
-                break;
-            case Instrument::Pad: {
-                // Three slightly detuned voices beat slowly; an octave below adds warmth.
-                v = (std::sin(ph) + std::sin(ph * 1.004f) + std::sin(ph * 0.996f)) / 3.0f + 0.3f * std::sin(0.5f * ph);
-                const float rel = t > length ? 1.0f - (t - length) / std::max(0.01f, decay) : 1.0f;
-                env *= Smooth(rel);
-                break;
-            }
-        }
+        float env = Smooth(t / attack);
+        if (ins == Instrument::Pad && t > length) env *= Smooth(1.0f - (t - length) / releaseTime);
         // Fade the last 10 ms so a truncated tail never ends in a step.
-        const float left = (static_cast<float>(n - i)) / c.rate;
+        const float left = static_cast<float>(n - i) / c.rate;
         if (left < 0.01f) env *= left / 0.01f;
+        float v = 0;
+        for (Partial& p : partials) v += p.Next();
         out[at] += velocity * env * v;
     }
 }
@@ -295,7 +322,7 @@ Buffer Scrape(const json& r, Ctx& c) {
     const float len = Num(r, "burstLength", 0.07f, 0.005f, 2), gap = Num(r, "gap", 0.025f, 0, 2);
     const float f = Num(r, "frequency", 1600, 50, 16000), q = Num(r, "q", 2.2f, 0.3f, 20);
     const float jitter = Num(r, "jitter", 0.3f, 0, 1), grit = Num(r, "grit", 0.5f, 0, 1);
-    Buffer b(c.Frames(std::min(kMaxSeconds, bursts * (len + gap) + len)));
+    Buffer b(c.Frames(std::min(kMaxSeconds, static_cast<float>(bursts) * (len + gap) + len)));
     Svf svf, grain;
     std::size_t at = 0;
     for (int k = 0; k < bursts; ++k) {
@@ -391,7 +418,7 @@ Buffer Boing(const json& r, Ctx& c) {
 }
 
 // chirp: happy voice-like syllables (the guide's cheers): a buzzy pitch through two vowel formants.
-//   syllables [{"from": 520, "to": 760, "length": 0.12, "vowel": "a"}, ...]; gap 0.04 (s);
+//   syllables [{"from": 520, "to": 760, "length": 0.12, "vowel": "a", "level": 1}, ...]; gap 0.04 (s);
 //   vibrato 0.03 (fraction) at 7 Hz. Vowels: a e i o u.
 Buffer Chirp(const json& r, Ctx& c) {
     static const std::map<std::string, std::pair<float, float>> vowels = {
@@ -412,10 +439,12 @@ Buffer Chirp(const json& r, Ctx& c) {
         const std::string vname = Text(s, "vowel", "a");
         auto v = vowels.find(vname);
         if (v == vowels.end()) throw RecipeError("vowel '" + vname + "' is not one of a e i o u");
+        const float level = Num(s, "level", 1, 0, 1);
         Svf f1, f2;
         float phase = 0;
-        const std::size_t n = c.Frames(len);
-        for (std::size_t i = 0; i < n && at + i < b.size(); ++i) {
+        const std::size_t n = std::min(c.Frames(len), b.size() - std::min(b.size(), at));
+        Buffer one(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const float t = static_cast<float>(i) / c.rate;
             const float u = static_cast<float>(i) / static_cast<float>(n);
             const float f = ExpLerp(from, to, Smooth(u)) * (1 + vib * std::sin(kTwoPi * 7 * t));
@@ -425,8 +454,12 @@ Buffer Chirp(const json& r, Ctx& c) {
             const float src = std::sin(kTwoPi * phase) + 0.5f * std::sin(2 * kTwoPi * phase) + 0.25f * std::sin(3 * kTwoPi * phase);
             const float env = Smooth(u / 0.15f) * Smooth((1 - u) / 0.35f);
             const float voice = f1.Process(src, v->second.first, 4, c.rate).band + 0.6f * f2.Process(src, v->second.second, 6, c.rate).band;
-            b[at + i] += env * (0.35f * src + voice);
+            one[i] = env * (0.35f * src + voice);
         }
+        // Each syllable at its own level: the formants alone would make high vowels much quieter.
+        float peak = 0;
+        for (float x : one) peak = std::max(peak, std::fabs(x));
+        for (std::size_t i = 0; i < n; ++i) b[at + i] += peak > 0 ? one[i] * level / peak : 0.0f;
         at += n + c.Frames(gap);
     }
     return b;

@@ -141,16 +141,15 @@ struct Http::Impl {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     void Deliver(const std::shared_ptr<Job>& job, HttpResponse r) {
-        {
-            std::lock_guard lock(mutex);
-            active.erase(job->id);
-            if (stopping) return;
-            // A cancel that came in after the transfer ended still wins: Cancel() promised it.
-            if (job->cancel.load() && !r.cancelled) {
-                r = HttpResponse{};
-                r.cancelled = true;
-                r.error = "cancelled";
-            }
+        // Posted under the lock: once a request leaves `active` its answer is in the queue, and
+        // a Cancel() that still found it is honoured.
+        std::lock_guard lock(mutex);
+        active.erase(job->id);
+        if (stopping) return;
+        if (job->cancel.load() && !r.cancelled) {
+            r = HttpResponse{};
+            r.cancelled = true;
+            r.error = "cancelled";
         }
         MainThread::Post([alive = alive, done = std::move(job->done), r = std::move(r)] {
             if (alive->load() && done) done(r);
@@ -204,6 +203,8 @@ HttpRequestId Http::Send(HttpRequest request, Callback done) {
         refusal = "the address scheme '" + scheme + "' is not fetched (only http, https and file)";
     else if (request.method != "GET" && request.method != "POST")
         refusal = "the method '" + request.method + "' is not supported (only GET and POST)";
+    else if (request.method == "POST" && scheme == "file")
+        refusal = "a file:// address cannot be posted to";
 
     std::unique_lock lock(impl_->mutex);
     if (impl_->stopping) return 0;

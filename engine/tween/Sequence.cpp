@@ -99,7 +99,7 @@ void Backward(std::uint32_t seq, float a, float b, bool calls) {
             }
         } else if (start < a && end >= b) {
             const Tween child = item.child;
-            if (Valid(child) && st.slots[child.index].captured) {
+            if (Valid(child) && (TimingOf(child.index).flags & kCaptured)) {
                 if (!calls && st.slots[child.index].lane == LaneId::Sequence) Rewind(child.index);
                 else EvaluateChild(child, std::clamp(b - start, 0.0f, item.length));
             }
@@ -230,13 +230,18 @@ bool SequenceGoto(std::uint32_t seq, float t) {
     return finished;
 }
 
+void SequenceFinishPass(std::uint32_t seq) {
+    if (Payload(seq).length > 0) MoveInPass(seq, Payload(seq).length);
+    else SequenceGoto(seq, 0);
+}
+
 void StepSequences(float dt, float udt) {
     Store& st = S();
     Lane<SequencePayload>& lane = st.sequences;
     const std::size_t n = lane.timing.size();
     for (std::size_t i = 0; i < n; ++i) {
         Timing& tm = lane.timing[i];
-        const std::uint8_t f = tm.flags;
+        const std::uint16_t f = tm.flags;
         if (f & (kOwned | kDead | kPaused)) continue;
         tm.elapsed += (f & kUnscaled) ? udt : dt;
         if (tm.elapsed < 0) continue;

@@ -2,6 +2,7 @@
 #include "engine/tween/Tween.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -143,30 +144,41 @@ bool ApplySlot(std::uint32_t slot, float p) {
     return true;
 }
 
+// Start values read in the loop itself when no callback waits; false when the target is gone.
+inline bool QuickCapture(FloatPayload& p, std::uint16_t f) {
+    if (!(f & kCaptured)) {
+        p.from = *p.ptr;
+        if (f & kRelative) p.to += p.from;
+    }
+    return true;
+}
+inline bool QuickCapture(ChannelPayload& c, std::uint16_t f) {
+    if (c.needsLive && !c.live) return false;
+    if (f & kCaptured) return true;
+    c.ops->read(c.target, c.from);
+    for (int i = 0; i < c.ops->count; ++i) {
+        if (!(c.mask & (1 << i))) continue;
+        if (f & kRelative) c.to[i] += c.from[i];
+        else if (c.ops->angles) c.to[i] = c.from[i] + DeltaAngle(c.from[i], c.to[i]);
+    }
+    return true;
+}
+template <typename P>
+constexpr bool kQuickStart = !std::is_same_v<P, EffectPayload>;
+inline bool QuickCapture(EffectPayload&, std::uint16_t) { return false; }
+
 // Reads start values; false when the target is gone.
 bool Capture(std::uint32_t slot) {
     Store& st = S();
     Slot& s = st.slots[slot];
-    if (s.captured) return true;
-    s.captured = true;
+    Timing& tm = TimingOf(slot);
+    const std::uint16_t flags = tm.flags;
+    if (flags & kCaptured) return true;
+    tm.flags |= kCaptured;
+    const bool relative = flags & kRelative;
     switch (s.lane) {
-        case LaneId::Float: {
-            FloatPayload& f = st.floats.payload[s.dense];
-            f.from = *f.ptr;
-            if (s.relative) f.to += f.from;
-            return true;
-        }
-        case LaneId::Channel: {
-            ChannelPayload& c = st.channels.payload[s.dense];
-            if (c.needsLive && !c.live) return false;
-            c.ops->read(c.target, c.from);
-            for (int i = 0; i < c.ops->count; ++i) {
-                if (!(c.mask & (1 << i))) continue;
-                if (s.relative) c.to[i] += c.from[i];
-                else if (c.ops->angles) c.to[i] = c.from[i] + DeltaAngle(c.from[i], c.to[i]);
-            }
-            return true;
-        }
+        case LaneId::Float: return QuickCapture(st.floats.payload[s.dense], flags);
+        case LaneId::Channel: return QuickCapture(st.channels.payload[s.dense], flags);
         case LaneId::Effect: {
             EffectPayload& e = st.effects.payload[s.dense];
             Transform* t = e.target.get();
@@ -179,7 +191,7 @@ bool Capture(std::uint32_t slot) {
                 case EffectKind::JumpLocal: e.start = t->localPosition(); break;
                 case EffectKind::Jump: e.start = t->position(); break;
             }
-            if (s.relative && (e.kind == EffectKind::Jump || e.kind == EffectKind::JumpLocal)) e.amount += e.start;
+            if (relative && (e.kind == EffectKind::Jump || e.kind == EffectKind::JumpLocal)) e.amount += e.start;
             return true;
         }
         case LaneId::Sequence: return true;
@@ -204,6 +216,7 @@ float Progress(const Timing& tm, const Slot& s, float t, bool& finished) {
     } else {
         finished = false;
         float passes = std::floor(t * tm.invDuration);
+        if (loops > 0) passes = std::min(passes, float(loops - 1));  // t * inv may round up to 1 just before the end
         k = int(passes);
         u = std::clamp((t - passes * tm.duration) * tm.invDuration, 0.0f, 1.0f);
     }
@@ -246,7 +259,7 @@ Timing MakeTiming(const TweenSettings& s, float duration, Ease ease) {
     tm.duration = std::max(0.0f, duration);
     tm.invDuration = tm.duration > 0 ? 1 / tm.duration : 0;
     tm.ease = ease;
-    tm.flags = s.unscaled ? kUnscaled : 0;
+    tm.flags = std::uint16_t((s.unscaled ? kUnscaled : 0) | (s.relative ? kRelative : 0));
     return tm;
 }
 
@@ -272,21 +285,86 @@ void SlowStep(std::uint32_t slot) {
     }
 }
 
+// --- The step loop ---
+// Running tweens that need nothing but a new value go through Run, a loop specialised for one
+// curve; it stops at the first tween that needs more (a start, an end, a callback, another
+// curve), which the general path handles before the next run begins.
+constexpr std::uint16_t kFastMask = kRunning | kOwned | kDead | kPaused | kSlow;
+
+template <float (*Curve)(float), typename P>
+std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, Ease ease, float dt,
+                float udt) {
+    for (; i < n; ++i) {
+        Timing& tm = tv[i];
+        const std::uint16_t f = tm.flags;
+        if ((f & kFastMask) != kRunning || tm.ease != ease) break;
+        const float e = tm.elapsed + ((f & kUnscaled) ? udt : dt);
+        if (!(e < tm.duration)) break;
+        tm.elapsed = e;
+        if (!Apply(pv[i], Curve(e * tm.invDuration))) KillSlot(sv[i]);
+    }
+    return i;
+}
+
+template <typename P>
+std::size_t RunFrom(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, float dt, float udt) {
+    const Ease e = tv[i].ease;
+    switch (e) {
+        case Ease::Default:
+        case Ease::OutQuad: return Run<EaseOutQuad>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::Linear: return Run<EaseLinear>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InQuad: return Run<EaseInQuad>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutQuad: return Run<EaseInOutQuad>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InSine: return Run<EaseInSine>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutSine: return Run<EaseOutSine>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutSine: return Run<EaseInOutSine>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InCirc: return Run<EaseInCirc>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutCirc: return Run<EaseOutCirc>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutCirc: return Run<EaseInOutCirc>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InBack: return Run<EaseInBack>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutBack: return Run<EaseOutBack>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutBack: return Run<EaseInOutBack>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InElastic: return Run<EaseInElastic>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutElastic: return Run<EaseOutElastic>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutElastic: return Run<EaseInOutElastic>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InBounce: return Run<EaseInBounce>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutBounce: return Run<EaseOutBounce>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::InOutBounce: return Run<EaseInOutBounce>(tv, pv, sv, i, n, e, dt, udt);
+    }
+    return i;
+}
+
 template <typename P>
 void StepLane(Lane<P>& lane, float dt, float udt) {
-    const std::size_t n = lane.timing.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Timing& tm = lane.timing[i];
-        const std::uint8_t f = tm.flags;
-        if (f & (kOwned | kDead | kPaused)) continue;
-        const float e = tm.elapsed + ((f & kUnscaled) ? udt : dt);
-        tm.elapsed = e;
-        if ((f & (kRunning | kSlow)) == kRunning && e < tm.duration) [[likely]] {
-            if (Apply(lane.payload[i], EaseValue(tm.ease, e * tm.invDuration))) continue;
-            KillSlot(lane.slot[i]);
+    const std::size_t n = lane.timing.size();  // tweens made during the step wait for the next one
+    std::size_t i = 0;
+    while (i < n) {
+        // Callbacks in the general path may grow the arrays: take the pointers afresh each time.
+        Timing* tv = lane.timing.data();
+        P* pv = lane.payload.data();
+        const std::uint32_t* sv = lane.slot.data();
+        i = RunFrom(tv, pv, sv, i, n, dt, udt);
+        if (i >= n) break;
+        Timing& tm = tv[i];
+        const std::uint16_t f = tm.flags;
+        if (f & (kOwned | kDead | kPaused)) {
+            ++i;
             continue;
         }
-        SlowStep(lane.slot[i]);
+        const float e = tm.elapsed + ((f & kUnscaled) ? udt : dt);
+        tm.elapsed = e;
+        if constexpr (kQuickStart<P>) {
+            if (!(f & (kRunning | kSlow | kHasBegin)) && e >= 0 && e < tm.duration) {
+                if (QuickCapture(pv[i], f) && Apply(pv[i], EaseValue(tm.ease, e * tm.invDuration)))
+                    tm.flags = std::uint16_t(f | kRunning | kCaptured);
+                else
+                    KillSlot(sv[i]);
+                ++i;
+                continue;
+            }
+        }
+        SlowStep(sv[i]);
+        ++i;
     }
 }
 
@@ -302,28 +380,30 @@ void ReleaseSlot(std::uint32_t slot) {
     st.freeSlots.push_back(slot);
 }
 
+// Keeps the order tweens were made in, so of two tweens on one value the newer one writes last
+// and wins (a drag's latest move overrides the one before it).
 template <typename P>
 void Compact(Lane<P>& lane) {
     if (!lane.dead) return;
     Store& st = S();
-    std::size_t i = 0;
-    while (i < lane.timing.size()) {
-        if (!(lane.timing[i].flags & kDead)) {
-            ++i;
+    const std::size_t n = lane.timing.size();
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (lane.timing[i].flags & kDead) {
+            ReleaseSlot(lane.slot[i]);
             continue;
         }
-        ReleaseSlot(lane.slot[i]);
-        const std::size_t last = lane.timing.size() - 1;
-        if (i != last) {
-            lane.timing[i] = lane.timing[last];
-            lane.payload[i] = std::move(lane.payload[last]);
-            lane.slot[i] = lane.slot[last];
-            st.slots[lane.slot[i]].dense = static_cast<std::uint32_t>(i);
+        if (w != i) {
+            lane.timing[w] = lane.timing[i];
+            lane.payload[w] = std::move(lane.payload[i]);
+            lane.slot[w] = lane.slot[i];
+            st.slots[lane.slot[w]].dense = static_cast<std::uint32_t>(w);
         }
-        lane.timing.pop_back();
-        lane.payload.pop_back();
-        lane.slot.pop_back();
+        ++w;
     }
+    lane.timing.resize(w);
+    lane.payload.resize(w);
+    lane.slot.resize(w);
     lane.dead = 0;
 }
 
@@ -377,8 +457,6 @@ std::uint32_t NewSlot(LaneId lane, const TweenSettings& set, float /*duration*/,
     Slot& s = st.slots[i];
     s.lane = lane;
     s.alive = true;
-    s.captured = false;
-    s.relative = set.relative;
     s.from = set.from;
     s.loopMode = set.loopMode;
     s.loops = set.loops == 0 ? 1 : set.loops;
@@ -470,9 +548,8 @@ void CompleteSlot(std::uint32_t slot) {
         const bool endless = s.loops < 0 && s.parent == kNone;
         if (s.lane == LaneId::Sequence) {
             // An endless sequence completes its current pass.
-            const float len = st.sequences.payload[s.dense].length;
-            const int pass = st.sequences.payload[s.dense].pass;
-            SequenceGoto(slot, endless ? float(pass + 1) * len : TotalDuration(slot));
+            if (endless) SequenceFinishPass(slot);
+            else SequenceGoto(slot, TotalDuration(slot));
         } else if (endless) {
             // An endless tween completes its current pass.
             const Timing& tm = TimingOf(slot);
@@ -530,7 +607,7 @@ Tween MakeChannel(const Object* live, void* target, const ChannelOps* ops, std::
             p.from[i] = set.from == From::Offset ? cur[i] + value[i] : value[i];
         }
         ops->write(target, p.from, mask);
-        st.slots[slot].captured = true;
+        TimingOf(slot).flags |= kCaptured;
     }
     return Handle(slot);
 }
@@ -545,14 +622,17 @@ using namespace tween_detail;
 bool Tween::active() const { return Valid(*this); }
 bool Tween::playing() const {
     if (!Valid(*this)) return false;
-    const std::uint8_t f = TimingOf(index).flags;
+    const std::uint16_t f = TimingOf(index).flags;
     return (f & kRunning) && !(f & kPaused);
 }
 float Tween::elapsed() const { return Valid(*this) ? std::max(0.0f, TimingOf(index).elapsed) : 0.0f; }
 float Tween::duration() const { return Valid(*this) ? TotalDuration(index) : 0.0f; }
 
 Tween Tween::OnBegin(TweenCallback fn) const {
-    if (Valid(*this)) CallbacksOf(index).begin = std::move(fn);
+    if (Valid(*this)) {
+        CallbacksOf(index).begin = std::move(fn);
+        TimingOf(index).flags |= kHasBegin;
+    }
     return *this;
 }
 Tween Tween::OnStep(TweenCallback fn) const {
@@ -576,12 +656,13 @@ void Tween::Pause() const {
     if (Valid(*this)) TimingOf(index).flags |= kPaused;
 }
 void Tween::Play() const {
-    if (Valid(*this)) TimingOf(index).flags &= std::uint8_t(~kPaused);
+    if (Valid(*this)) TimingOf(index).flags &= std::uint16_t(~kPaused);
 }
 
 // --- Set-up ---
 void Tweens::Init() {
     Store& st = S();
+    if (st.busy) return;  // called from a tween callback: the hook is running, leave it be
     // Remove and add again, so calling twice never doubles the step and a lost hook comes back.
     if (st.hookToken) Engine::RemoveFrameHook(st.hookToken);
     st.hookToken = Engine::AddFrameHook(FrameStage::Tweens, [] { Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
@@ -691,7 +772,7 @@ Tween Tweens::Value(float& value, float to, float duration, const TweenSettings&
         f.to = value;
         f.from = set.from == From::Offset ? value + to : to;
         value = f.from;
-        st.slots[slot].captured = true;
+        tm.flags |= kCaptured;
     }
     PushLane(st.floats, slot, tm, f);
     return Handle(slot);

@@ -19,13 +19,16 @@ namespace engine::tween_detail {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-enum TimingFlag : std::uint8_t {
-    kRunning = 1,    // started: start values captured, begin callback fired
-    kOwned = 2,      // driven by a sequence, not by the step loop
-    kDead = 4,       // killed; leaves the lane at the next flush
+enum TimingFlag : std::uint16_t {
+    kRunning = 1,     // started: start values captured, begin callback fired
+    kOwned = 2,       // driven by a sequence, not by the step loop
+    kDead = 4,        // killed; leaves the lane at the next flush
     kPaused = 8,
-    kUnscaled = 16,  // real time
-    kSlow = 32,      // needs the general path every step (step callback, owner check)
+    kUnscaled = 16,   // real time
+    kSlow = 32,       // needs the general path every step (step callback, owner check)
+    kCaptured = 64,   // start values known (read at start, or set at once by a "from" tween)
+    kRelative = 128,  // the value is a change from the start
+    kHasBegin = 256,  // a begin callback waits
 };
 
 struct Timing {
@@ -33,8 +36,8 @@ struct Timing {
     float duration;     // one pass
     float invDuration;  // 0 for an instant tween
     Ease ease;
-    std::uint8_t flags;
-    std::uint16_t pad;
+    std::uint8_t pad;
+    std::uint16_t flags;
 };
 
 enum class LaneId : std::uint8_t { Float, Channel, Effect, Sequence };
@@ -88,8 +91,6 @@ struct Slot {
     std::uint32_t dense = 0;
     LaneId lane = LaneId::Float;
     bool alive = false;
-    bool captured = false;   // start values known (captured at start, or set by a "from" tween)
-    bool relative = false;
     From from = From::None;
     LoopMode loopMode = LoopMode::Restart;
     int loops = 1;
@@ -187,6 +188,7 @@ float TotalDuration(std::uint32_t slot);                 // all passes; one pass
 
 // --- Sequences (Sequence.cpp) ---
 bool SequenceGoto(std::uint32_t slot, float t);          // to time t since its start; true when at the end
+void SequenceFinishPass(std::uint32_t slot);             // to the end of the current pass
 void StepSequences(float dt, float udt);
 void ReleaseItems(std::uint32_t seqSlot);
 void KillChildren(std::uint32_t seqSlot);

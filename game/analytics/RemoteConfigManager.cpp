@@ -71,7 +71,7 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
                                      download->response = r;
                                      download->done = true;
                                  });
-    co_await engine::WaitUntil{[download] { return download->done; }};
+    while (!download->done) co_await engine::NextFrame{};
 
     const engine::HttpResponse& r = download->response;
     if (!r.ok()) co_return;

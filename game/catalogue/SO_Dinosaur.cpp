@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 
@@ -98,6 +99,7 @@ std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resource
             engine::Log::Error("species file '" + asset.name + "' skipped: " + error + " — fix it in content/" + folder);
             continue;
         }
+        if (!def->RoarRecipe.empty()) def->Roar = engine::Synth::Load(def->RoarRecipe);
         loaded.view.push_back(def.get());
         loaded.owned.push_back(std::move(def));
     }

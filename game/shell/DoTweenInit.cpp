@@ -1,3 +1,5 @@
 #include "game/shell/DoTweenInit.h"
 
-void DoTweenInit::Start() {}
+#include "engine/tween/Tween.h"
+
+void DoTweenInit::Start() { engine::Tweens::Init(); }

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/storage/Preferences.h"
+#include "engine/tween/Tween.h"
 #include "game/shell/AdsSeam.h"
 
 using engine::GameObject;
@@ -26,15 +28,8 @@ void SetWorldPointerInput(bool /*enabled*/) {}
 
 void SetInteractable(GameObject* /*button*/, bool /*interactable*/) {}
 
-void PlayClick(engine::AudioSource* /*clicks*/) {}
-
-void SetMusicVolume(engine::AudioSource* /*music*/, float /*volume*/) {}
-
-void KillTweens(engine::Transform* /*t*/) {}
-
-float EaseInBack(float t) {
-    constexpr float c1 = 1.70158f, c3 = c1 + 1;
-    return c3 * t * t * t - c1 * t * t;
+void PlayClick(engine::AudioSource* clicks) {
+    if (clicks) clicks->Play();
 }
 
 // The curtain's wait is a real-time timer, not tied to any object: it checks the controller
@@ -148,7 +143,9 @@ void MainGame::EnableCameraDrag(bool activate) {
     if (CameraDragObject) CameraDragObject->SetActive(activate);
 }
 
-void MainGame::ActivateMusic(bool activate) { SetMusicVolume(_Music.get(), activate ? 1.0f : 0.0f); }
+void MainGame::ActivateMusic(bool activate) {
+    if (_Music) _Music->SetVolume(activate ? 1.0f : 0.0f);
+}
 
 // --- Minigame chain --------------------------------------------------------------------------
 
@@ -189,7 +186,7 @@ void MainGame::OnLevelLoaded(int buildIndex) {
         (*b)->transform()->SetLocalScale(Vector3::one());
         SetInteractable(b->get(), true);
     }
-    if (engine::Transform* cam = MainCameraTransform()) KillTweens(cam);
+    if (engine::Transform* cam = MainCameraTransform()) engine::Tweens::KillTweensOf(cam);
     if (buildIndex < 0 || buildIndex > 7) return;
 
     auto setActive = [](const Ref<GameObject>& g, bool on) {
@@ -225,8 +222,7 @@ void MainGame::OnLevelLoaded(int buildIndex) {
         if (DigButton) {
             SetInteractable(DigButton.get(), true);
             DigButton->transform()->SetLocalScale(Vector3::zero());
-            // TODO grow 0 -> 1 in 0.5 s, out-back
-            DigButton->transform()->SetLocalScale(Vector3::one());
+            engine::Tweens::Scale(DigButton->transform(), 1.0f, kButtonTweenSeconds, {.ease = engine::Ease::OutBack});
         }
         setActive(HomeButton, true);
         setActive(BackButton, false);
@@ -255,18 +251,12 @@ void MainGame::PressButton(GameObject* button, Vector3 from, void (MainGame::*th
         return;
     }
     SetInteractable(button, false);
-    Ref<GameObject> target(button);
-    StartCoroutine([](MainGame* self, Ref<GameObject> t, Vector3 start, void (MainGame::*next)()) -> engine::Routine {
-        float elapsed = 0;
-        while (elapsed < kButtonTweenSeconds) {
-            co_await engine::NextFrame{};
-            elapsed += engine::Time::deltaTime();
-            if (!t) break;
-            float k = 1 - EaseInBack(std::min(elapsed / kButtonTweenSeconds, 1.0f));
-            t->transform()->SetLocalScale(start * k);
-        }
-        (self->*next)();
-    }(this, target, from, then));
+    button->transform()->SetLocalScale(from);
+    Ref<MainGame> self(this);
+    engine::Tweens::Scale(button->transform(), 0.0f, kButtonTweenSeconds, {.ease = engine::Ease::InBack})
+        .OnFinish([self, then] {
+            if (MainGame* game = self.get()) (game->*then)();
+        });
 }
 
 void MainGame::DigButtonClick() {

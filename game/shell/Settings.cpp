@@ -1,11 +1,8 @@
 #include "game/shell/Settings.h"
 
+#include "engine/audio/AudioListener.h"
 #include "engine/storage/Preferences.h"
 #include "game/shell/MainGame.h"
-
-namespace {
-void SetGlobalPause(bool /*paused*/) {}
-}  // namespace
 
 void Settings::Start() {
     MusicSound(engine::PlayerPrefs::GetInt("music", 1) != 0);
@@ -25,7 +22,7 @@ void Settings::SoundOn(bool on) {
     if (_SoundOn) _SoundOn->SetActive(on);
     if (_SoundOff) _SoundOff->SetActive(!on);
     engine::PlayerPrefs::SetInt("sound", on ? 1 : 0);
-    SetGlobalPause(!on);
+    engine::AudioListener::SetPause(!on);
 }
 
 void Settings::ToggleMusic() { MusicSound(engine::PlayerPrefs::GetInt("music", 1) == 0); }

@@ -1,8 +1,12 @@
 #include "game/shell/Splash_Lumidore.h"
 
+#include "engine/audio/AudioSource.h"
+
 namespace {
-float ClipLength(engine::AudioSource* /*source*/) { return 0; }
-void Play(engine::AudioSource* /*source*/) {}
+float ClipLength(engine::AudioSource* source) { return source && source->clip ? source->clip->length() : 0.0f; }
+void Play(engine::AudioSource* source) {
+    if (source) source->Play();
+}
 }  // namespace
 
 void Splash_Lumidore::Start() { LoadScene(sceneToGo, ClipLength(audioSource.get())); }

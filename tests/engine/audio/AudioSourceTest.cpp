@@ -48,25 +48,37 @@ TEST_F(AudioSourceTest, OneSecondClipEndsAfterItsLengthDividedByPitch) {
     struct Case {
         float pitch;
         int clipRate;
+        bool oneShot;
         double seconds;  // expected playing time
+        float timeScale = 1;
     };
     const Case cases[] = {
-        {1.0f, 48000, 1.0}, {2.0f, 48000, 0.5}, {0.5f, 48000, 2.0},
-        {1.0f, 44100, 1.0},  // resampled from another rate
+        {1.0f, 48000, false, 1.0}, {2.0f, 48000, false, 0.5}, {0.5f, 48000, false, 2.0},
+        {1.0f, 44100, false, 1.0},  // resampled from another rate
+        {2.0f, 48000, true, 0.5},   // one-shots follow the source's pitch too
+        {1.0f, 48000, false, 1.0, 0.25f},  // a slowed game does not slow its sounds
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz");
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " at " << c.clipRate << " Hz" << (c.oneShot ? ", one-shot" : "") << ", time scale " << c.timeScale);
         AudioSource* src = MakeSource();
-        src->clip = Tone(1.0f, c.clipRate);
         src->SetPitch(c.pitch);
-        src->Play();
+        Time::SetTimeScale(c.timeScale);
+        if (c.oneShot) {
+            src->PlayOneShot(Tone(1.0f, c.clipRate));
+        } else {
+            src->clip = Tone(1.0f, c.clipRate);
+            src->Play();
+        }
         EXPECT_TRUE(src->isPlaying());
         const int frames = static_cast<int>(std::lround(c.seconds * 60));
         world.Frames(frames - 1);
         EXPECT_TRUE(src->isPlaying()) << "stopped a frame early";
-        EXPECT_NEAR(src->time(), (frames - 1) / 60.0 * c.pitch, 1e-3);
+        if (!c.oneShot) {
+            EXPECT_NEAR(src->time(), (frames - 1) / 60.0 * c.pitch, 1e-3);
+        }
         world.Frame();
         EXPECT_FALSE(src->isPlaying());
+        Time::SetTimeScale(1);
         DestroyImmediate(src->gameObject());
     }
 }
@@ -192,6 +204,15 @@ TEST_F(AudioSourceTest, VolumeZeroPlaysSilentlyForTheFullLength) {
     world.Frames(10);
     src->SetVolume(1);
     EXPECT_GT(PeakOver(2), 0.3f);
+
+    AudioListener::SetVolume(0);  // the master volume silences everything the same way
+    world.Frame();
+    EXPECT_LT(PeakOver(2), 1e-4f);
+    EXPECT_TRUE(src->isPlaying());
+    AudioListener::SetVolume(0.5f);
+    float half = PeakOver(2);
+    EXPECT_GT(half, 0.2f);
+    EXPECT_LT(half, 0.3f);
 }
 
 TEST_F(AudioSourceTest, PlayRestartsAndMisuseIsLoggedNotFatal) {
@@ -227,6 +248,25 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenTheObjectIsBuilt) {
     EXPECT_TRUE(go->GetComponent<AudioSource>()->isPlaying());
     DestroyImmediate(go);
     EXPECT_LT(PeakOver(3), 1e-4f) << "a destroyed source kept sounding";
+}
+
+TEST(AudioSystemTest, NoRealDeviceFallsBackToTheSilentDevice) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::TestWorld world;
+    LogCapture log;
+    AudioSystem::Init(AudioBackend::Sdl);
+    EXPECT_TRUE(AudioSystem::initialized());
+    EXPECT_EQ(AudioSystem::backend(), AudioBackend::Headless);
+    EXPECT_TRUE(log.Contains("playing silently"));
+    // And it keeps time like the headless device.
+    auto* src = GameObject::Create("speaker")->AddComponent<AudioSource>();
+    src->clip = Tone(0.5f);
+    src->Play();
+    world.Frames(29);
+    EXPECT_TRUE(src->isPlaying());
+    world.Frame();
+    EXPECT_FALSE(src->isPlaying());
+    AudioSystem::Shutdown();
 }
 
 TEST_F(AudioSourceTest, LoudOverlapIsLimited) {

@@ -15,6 +15,16 @@ using engine::HttpRequest;
 using engine::HttpResponse;
 
 namespace {
+// Waits without running frames, so nothing is delivered meanwhile.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 class HttpTest : public ::testing::Test {
 protected:
     TestWorld world;
@@ -59,7 +69,7 @@ TEST_F(HttpTest, CallbackWaitsForTheFrameThatDrainsTheQueue) {
     server.Route("/hello", HttpReply{.body = "dino"});
     bool called = false;
     http.Get(server.Url("/hello"), [&](const HttpResponse&) { called = true; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the transfer is long over
+    ASSERT_TRUE(WaitFor([&] { return http.pendingCount() == 0; }));  // answered, not yet delivered
     EXPECT_FALSE(called);
     world.Frame();
     EXPECT_TRUE(called);
@@ -82,6 +92,11 @@ TEST_F(HttpTest, ReadsFilesAndRefusesOtherSchemesAndUnsafeRedirects) {
         EXPECT_FALSE(r.ok());
         EXPECT_FALSE(r.error.empty());
     }
+    HttpResponse post = Fetch({.url = "file://" + (dir / "remote.json"), .method = "POST", .body = "overwrite?"});
+    EXPECT_FALSE(post.ok());
+    std::string kept;
+    std::getline(std::ifstream(dir / "remote.json"), kept);
+    EXPECT_EQ(kept, R"({"a":"b"})");
 
     // A server must not be able to send the client on to a local file.
     server.Route("/to-file", HttpReply{.status = 302, .headers = {{"Location", "file://" + (dir / "remote.json")}}});
@@ -133,7 +148,7 @@ TEST_F(HttpTest, CancelEndsARequestInFlightWithOneCancelledAnswer) {
     int calls = 0;
     HttpResponse last;
     auto id = http.Get(server.Url("/slow"), [&](const HttpResponse& r) { ++calls; last = r; });
-    while (server.RequestCount("/slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/slow") > 0; }));
     EXPECT_TRUE(http.Cancel(id));
     ASSERT_TRUE(PumpUntil(world, [&] { return calls > 0; }, std::chrono::seconds(2)));
     EXPECT_TRUE(last.cancelled);
@@ -150,7 +165,7 @@ TEST_F(HttpTest, ShutdownWithTransfersInFlightRunsNoCallback) {
         Http local(1);
         local.Get(server.Url("/slow"), [&](const HttpResponse&) { called = true; });
         local.Get(server.Url("/slow"), [&](const HttpResponse&) { called = true; });  // still queued
-        while (server.RequestCount("/slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/slow") > 0; }));
     }  // must return promptly, without waiting out the server's delay
     PumpFor(world, std::chrono::milliseconds(50));
     EXPECT_FALSE(called);

@@ -78,7 +78,10 @@ TEST(ScratchCardTest, HandlerThatRemovesCardsMidStrokeIsSafe) {
     ScratchCard* a = MakeCard("a", {0, 0, 0}, {2, 2});
     ScratchCard* b = MakeCard("b", {0, 0, 0}, {2, 2});
     // As when an uncovered bone flies off: the first report takes the other card away.
-    a->onProgress.Add([&](float) { DestroyImmediate(b->gameObject()); });
+    Ref<ScratchCard> bRef(b);
+    a->onProgress.Add([&](float) {
+        if (bRef) DestroyImmediate(bRef->gameObject());
+    });
     ScratchInput::PointerDown(0, {0, 0});
     ScratchInput::PointerMove(0, {0.5f, 0});
     EXPECT_GT(a->progress(), 0.0f);

@@ -1,0 +1,345 @@
+#include "engine/platform/Automation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/Collider2D.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/storage/Preferences.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+std::function<bool()> g_audioPaused;
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool ParseDouble(const std::string& s, double& v) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+bool ParseInt(const std::string& s, long long& v) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// Where a world point shows on screen for the object that owns it: overlay UI is already in
+// screen pixels; camera canvases and the world go through their camera.
+bool ScreenPointOf(GameObject* g, Vector3 world, Vector2& out) {
+    if (g->GetComponentInParent<RectTransform>()) {
+        if (Canvas* c = g->GetComponentInParent<Canvas>()) {
+            Canvas* root = c;
+            for (Canvas* p = c; p; p = p->transform()->parent() ? p->transform()->parent()->gameObject()->GetComponentInParent<Canvas>() : nullptr)
+                root = p;
+            if (Camera* cam = root->EffectiveCamera()) {
+                out = Vector2(cam->WorldToScreenPoint(world));
+                return true;
+            }
+            out = {world.x, world.y};
+            return true;
+        }
+    }
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    out = Vector2(cam->WorldToScreenPoint(world));
+    return true;
+}
+
+nlohmann::ordered_json PrefValue(const Preferences::Value& v) {
+    if (auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    return std::get<std::string>(v);
+}
+
+void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_json& out) {
+    nlohmann::ordered_json o;
+    o["path"] = g->Path();
+    o["name"] = g->name();
+    o["scene"] = sceneName;
+    o["active"] = g->activeInHierarchy();
+    Vector3 p = g->transform()->position();
+    o["position"] = {p.x, p.y, p.z};
+    Vector2 s;
+    if (ScreenPointOf(g, p, s)) o["screen"] = {s.x, s.y};
+    else o["screen"] = nullptr;
+    Vector3 ls = g->transform()->localScale();
+    o["scale"] = {ls.x, ls.y, ls.z};
+    auto comps = nlohmann::ordered_json::array();
+    for (auto& c : g->components())
+        if (c->alive()) comps.push_back(c->TypeName());
+    o["components"] = comps;
+    out.push_back(std::move(o));
+    for (Transform* ch : g->transform()->children()) DumpTree(ch->gameObject(), sceneName, out);
+}
+}  // namespace
+
+void Automation::SetAudioPausedReader(std::function<bool()> reader) { g_audioPaused = std::move(reader); }
+
+std::string Automation::DumpJson(bool pretty) {
+    nlohmann::ordered_json j;
+    j["frame"] = Time::frameCount();
+    j["time"] = Time::timeAsDouble();
+    j["realtime"] = Time::realtimeSinceStartupAsDouble();
+    Scene active = SceneManager::GetActiveScene();
+    j["activeScene"] = {{"name", active.IsValid() ? active.name() : ""}, {"buildIndex", active.IsValid() ? active.buildIndex() : -1}};
+    auto scenes = nlohmann::ordered_json::array();
+    auto objects = nlohmann::ordered_json::array();
+    for (int i = 0; i < SceneManager::sceneCount(); ++i) {
+        Scene s = SceneManager::GetSceneAt(i);
+        scenes.push_back({{"name", s.name()}, {"buildIndex", s.buildIndex()}, {"isLoaded", s.isLoaded()}});
+        for (GameObject* g : s.GetRootGameObjects()) DumpTree(g, s.name(), objects);
+    }
+    Scene persistent = SceneManager::persistentScene();
+    if (persistent.IsValid())
+        for (GameObject* g : persistent.GetRootGameObjects()) DumpTree(g, persistent.name(), objects);
+    j["scenes"] = scenes;
+    j["objects"] = objects;
+    nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+    for (auto& [k, v] : Preferences::All()) prefs[k] = PrefValue(v);
+    j["prefs"] = prefs;
+    j["audioPaused"] = g_audioPaused ? g_audioPaused() : false;
+    // Keys may hold any bytes; never let a stray one stop the dump.
+    return j.dump(pretty ? 2 : -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+GameObject* Automation::FindObject(const std::string& nameOrPath) {
+    if (GameObject* g = GameObject::Find(nameOrPath)) return g;
+    for (GameObject* g : GameObject::AllObjects(false))
+        if (g->activeInHierarchy() && (g->Path() == nameOrPath || g->name() == nameOrPath)) return g;
+    return nullptr;
+}
+
+bool Automation::ObjectScreenRect(GameObject* g, Rect& r) {
+    if (!g) return false;
+    Canvas::UpdateAll();
+    bool any = false;
+    Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    auto addWorld = [&](GameObject* owner, Vector3 w) {
+        Vector2 s;
+        if (!ScreenPointOf(owner, w, s)) return;
+        lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+        hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+        any = true;
+    };
+    auto addBounds = [&](GameObject* owner, const Bounds& b) {
+        Vector3 mn = b.min(), mx = b.max();
+        addWorld(owner, mn);
+        addWorld(owner, mx);
+    };
+    for (Renderer* rr : g->GetComponentsInChildren<Renderer>())
+        if (rr->isActiveAndEnabled()) addBounds(rr->gameObject(), rr->bounds());
+    if (!any)
+        if (auto* rt = g->GetComponent<RectTransform>()) {
+            Vector3 c[4];
+            rt->GetWorldCorners(c);
+            for (auto& p : c) addWorld(g, p);
+        }
+    if (!any)
+        for (Collider2D* c : g->GetComponentsInChildren<Collider2D>())
+            if (c->isActiveAndEnabled()) addBounds(c->gameObject(), c->bounds());
+    if (!any) addWorld(g, g->transform()->position());
+    if (!any) return false;
+    r = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return true;
+}
+
+Automation::Automation(AutomationTarget target) : target_(std::move(target)) {
+    if (target_.fps <= 0) target_.fps = 60;
+}
+
+void Automation::Frames(int n) {
+    for (int i = 0; i < n && !quit_; ++i) {
+        if (target_.frame) target_.frame();
+        if (Engine::quitRequested()) quit_ = true;
+    }
+}
+
+void Automation::Tap(Vector2 p) {
+    if (!target_.platform) return;
+    target_.platform->QueuePointerDown(p);
+    Frames(1);
+    target_.platform->QueuePointerUp(p);
+    Frames(1);
+}
+
+void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
+    if (!target_.platform) return;
+    const int steps = std::max(1, static_cast<int>(std::ceil(seconds * target_.fps - 1e-9)));
+    target_.platform->QueuePointerDown(a);
+    Frames(1);
+    for (int i = 1; i <= steps; ++i) {
+        target_.platform->QueuePointerMove(Vector2::Lerp(a, b, float(i) / float(steps)));
+        Frames(1);
+    }
+    target_.platform->QueuePointerUp(b);
+    Frames(1);
+}
+
+void Automation::Scratch(const Rect& r, double seconds) {
+    if (!target_.platform) return;
+    // A zigzag from the top-left corner down to the bottom, sweeping the whole width each pass.
+    const int passes = 8;
+    std::vector<Vector2> corners;
+    for (int i = 0; i <= passes; ++i) {
+        float y = r.yMax() - r.height * float(i) / float(passes);
+        corners.push_back(i % 2 == 0 ? Vector2{r.xMin(), y} : Vector2{r.xMax(), y});
+        if (i < passes) corners.push_back(i % 2 == 0 ? Vector2{r.xMax(), y} : Vector2{r.xMin(), y});
+    }
+    float total = 0;
+    for (std::size_t i = 1; i < corners.size(); ++i) total += (corners[i] - corners[i - 1]).magnitude();
+    const int steps = std::max(1, static_cast<int>(std::ceil(seconds * target_.fps - 1e-9)));
+    target_.platform->QueuePointerDown(corners.front());
+    Frames(1);
+    std::size_t seg = 1;
+    float segStart = 0;
+    for (int i = 1; i <= steps; ++i) {
+        float d = total * float(i) / float(steps);
+        while (seg + 1 < corners.size() && segStart + (corners[seg] - corners[seg - 1]).magnitude() < d) {
+            segStart += (corners[seg] - corners[seg - 1]).magnitude();
+            ++seg;
+        }
+        float len = (corners[seg] - corners[seg - 1]).magnitude();
+        float t = len > 0 ? std::clamp((d - segStart) / len, 0.0f, 1.0f) : 1.0f;
+        target_.platform->QueuePointerMove(Vector2::Lerp(corners[seg - 1], corners[seg], t));
+        Frames(1);
+    }
+    target_.platform->QueuePointerUp(corners.back());
+    Frames(1);
+}
+
+bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string& error) {
+    std::string line = raw;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    auto w = Split(line);
+    if (w.empty()) return true;
+    const std::string& cmd = w[0];
+    auto need = [&](std::size_t n, const char* usage) {
+        if (w.size() == n + 1) return true;
+        error = "'" + cmd + "' expects: " + usage;
+        return false;
+    };
+    auto num = [&](std::size_t i, double& v) {
+        if (ParseDouble(w[i], v)) return true;
+        error = "'" + cmd + "': '" + w[i] + "' is not a number";
+        return false;
+    };
+    auto onOff = [&](bool& v) {
+        if (w[1] == "on") v = true;
+        else if (w[1] == "off") v = false;
+        else {
+            error = "'" + cmd + "' expects on or off, not '" + w[1] + "'";
+            return false;
+        }
+        return true;
+    };
+    if (cmd == "wait") {
+        double s;
+        if (!need(1, "wait SECONDS") || !num(1, s)) return false;
+        if (s < 0) { error = "'wait' needs a time of 0 or more seconds"; return false; }
+        Frames(static_cast<int>(std::ceil(s * target_.fps - 1e-9)));
+    } else if (cmd == "frames") {
+        long long n;
+        if (!need(1, "frames N")) return false;
+        if (!ParseInt(w[1], n) || n < 0 || n > 100000000) { error = "'frames' needs a whole number of 0 or more"; return false; }
+        Frames(static_cast<int>(n));
+    } else if (cmd == "tap") {
+        double x, y;
+        if (!need(2, "tap X Y") || !num(1, x) || !num(2, y)) return false;
+        Tap({float(x), float(y)});
+    } else if (cmd == "tap-object" || cmd == "scratch-object") {
+        const bool tap = cmd == "tap-object";
+        double s = 0;
+        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !num(2, s))) return false;
+        GameObject* g = FindObject(w[1]);
+        Rect r;
+        if (!g) { error = "'" + cmd + "': no active object named '" + w[1] + "'"; return false; }
+        if (!ObjectScreenRect(g, r)) { error = "'" + cmd + "': '" + w[1] + "' is not on screen (no camera)"; return false; }
+        if (tap) Tap(r.center());
+        else Scratch(r, s);
+    } else if (cmd == "drag") {
+        double x0, y0, x1, y1, s;
+        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !num(5, s)) return false;
+        Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
+    } else if (cmd == "key") {
+        if (!need(1, "key escape|1|2|3|4|5")) return false;
+        KeyCode k = Input::KeyFromName(w[1].c_str());
+        if (k != KeyCode::Escape && k != KeyCode::Alpha1 && k != KeyCode::Alpha2 && k != KeyCode::Alpha3 &&
+            k != KeyCode::Alpha4 && k != KeyCode::Alpha5) {
+            error = "'key' knows escape, 1, 2, 3, 4 and 5, not '" + w[1] + "'";
+            return false;
+        }
+        if (target_.platform) target_.platform->QueueKey(k);
+        Frames(1);
+    } else if (cmd == "focus" || cmd == "pause") {
+        bool v;
+        if (!need(1, "on|off") || !onOff(v)) return false;
+        if (target_.platform) {
+            if (cmd == "focus") target_.platform->QueueFocus(v);
+            else target_.platform->QueuePause(v);
+        }
+        Frames(1);
+    } else if (cmd == "screenshot") {
+        if (!need(1, "screenshot FILE.png")) return false;
+        if (!target_.platform || !target_.platform->Screenshot(w[1])) { error = "'screenshot': could not write '" + w[1] + "'"; return false; }
+    } else if (cmd == "dump") {
+        if (!need(1, "dump FILE.json|-")) return false;
+        if (w[1] == "-") {
+            out << DumpJson(false) << '\n';
+            out.flush();
+        } else {
+            std::ofstream f(w[1], std::ios::binary | std::ios::trunc);
+            if (!(f << DumpJson(true) << '\n')) { error = "'dump': could not write '" + w[1] + "'"; return false; }
+        }
+    } else if (cmd == "quit") {
+        if (!need(0, "quit")) return false;
+        quit_ = true;
+    } else {
+        error = "unknown command '" + cmd + "'";
+        return false;
+    }
+    return true;
+}
+
+int Automation::Run(std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        ++line_;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string error;
+        if (!RunLine(line, out, error)) {
+            err << "script line " << line_ << ": " << error << '\n';
+            err.flush();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

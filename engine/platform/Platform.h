@@ -1,0 +1,38 @@
+// The platform seam: a back end owns the drawing surface, turns its events into engine input
+// and notices, and shows the frame. Two back ends: SdlPlatform (a window) and HeadlessPlatform
+// (no window, scripted input, off-screen surface for screenshots).
+#pragma once
+#include <string>
+
+#include "engine/platform/Screen.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+struct PlatformOptions {
+    int width = 1280;                 // pixels
+    int height = 720;
+    float dpi = 0;                    // 0 = ask the display (96 headless)
+    SafeAreaInsets safeArea;          // insets in pixels
+    bool softwareRenderer = false;    // force the software renderer
+    std::string title = "Dino Museum";
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual bool Open(const PlatformOptions& options) = 0;   // false (logged) on failure
+    virtual void Close() = 0;
+    // Hooks itself into the frame (input and draw stages); undone by Close.
+    virtual SDL_Renderer* renderer() const = 0;
+    virtual bool headless() const = 0;
+    // Writes the current frame as PNG; false (logged) on failure.
+    virtual bool Screenshot(const std::string& path) = 0;
+
+    static Platform* current();
+protected:
+    static void SetCurrent(Platform* p);
+};
+
+}  // namespace engine

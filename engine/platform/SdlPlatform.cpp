@@ -1,0 +1,249 @@
+#include "engine/platform/SdlPlatform.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/EventSystem.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+namespace {
+KeyCode MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
+        case SDLK_1: case SDLK_KP_1: return KeyCode::Alpha1;
+        case SDLK_2: case SDLK_KP_2: return KeyCode::Alpha2;
+        case SDLK_3: case SDLK_KP_3: return KeyCode::Alpha3;
+        case SDLK_4: case SDLK_KP_4: return KeyCode::Alpha4;
+        case SDLK_5: case SDLK_KP_5: return KeyCode::Alpha5;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Return;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        default: return KeyCode::None;
+    }
+}
+PointerButton MapButton(Uint8 b) {
+    return b == SDL_BUTTON_RIGHT ? PointerButton::Right : b == SDL_BUTTON_MIDDLE ? PointerButton::Middle : PointerButton::Left;
+}
+std::map<SDL_FingerID, int> g_fingers;
+int FingerIndex(SDL_FingerID id, bool create) {
+    if (auto it = g_fingers.find(id); it != g_fingers.end()) return it->second;
+    if (!create) return -2;
+    int idx = 0;
+    for (bool taken = true; taken; ++idx) {
+        taken = false;
+        for (auto& [f, i] : g_fingers) taken = taken || i == idx;
+        if (!taken) break;
+    }
+    g_fingers[id] = idx;
+    return idx;
+}
+}  // namespace
+
+SdlPlatform::~SdlPlatform() { Close(); }
+
+bool SdlPlatform::Open(const PlatformOptions& o) {
+    Close();
+    // Mouse and touch arrive separately; neither should be faked from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("the window cannot open: video could not start (") + SDL_GetError() +
+                   ") — is a display available? The --headless mode needs none");
+        return false;
+    }
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(320, o.width),
+                               std::max(180, o.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        Log::Error(std::string("the window could not be created: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 480, 270);
+    if (!o.softwareRenderer) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) Log::Warning(std::string("GPU renderer unavailable (") + SDL_GetError() + "); using the software renderer");
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        Log::Error(std::string("no renderer could be created: ") + SDL_GetError());
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer_, &info);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    rendererName_ = info.name ? info.name : "?";
+    Log::Info("renderer: " + rendererName_ + (software_ ? " (software)" : ""));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    RenderPipeline::BeginDevice(renderer_);
+    float ddpi = 0;
+    if (o.dpi > 0) ddpi = o.dpi;
+    else if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 96;
+    Screen::SetDpi(ddpi);
+    insets_ = o.safeArea;
+    Screen::SetSafeAreaInsets(insets_);
+    UpdateSize();
+    EventSystem::current().Reset();
+    Input::Reset();
+    inputHook_ = Engine::AddFrameHook(FrameStage::Input, [this] { OnInput(); });
+    drawHook_ = Engine::AddFrameHook(FrameStage::Draw, [this] { OnDraw(); });
+    SetCurrent(this);
+    return true;
+}
+
+void SdlPlatform::Close() {
+    if (inputHook_) Engine::RemoveFrameHook(inputHook_);
+    if (drawHook_) Engine::RemoveFrameHook(drawHook_);
+    inputHook_ = drawHook_ = 0;
+    if (renderer_) {
+        RenderPipeline::EndDevice(renderer_);
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (current() == this) SetCurrent(nullptr);
+}
+
+void SdlPlatform::UpdateSize() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    Screen::SetSize(w, h);
+    Sprite::SetScreenPixelsPerUnit(float(h) / 10);
+}
+
+void SdlPlatform::OnInput() {
+    Input::BeginFrame();
+    EventSystem& es = EventSystem::current();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const float sx = float(Screen::width()) / float(std::max(1, ww)), sy = float(Screen::height()) / float(std::max(1, wh));
+    auto toScreen = [&](int x, int y) { return Vector2{float(x) * sx, float(Screen::height()) - float(y) * sy}; };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: Application::Quit(); break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: Application::SetFocused(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        es.PointerCancel(-1);
+                        Application::SetFocused(false);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised_ = true;
+                        Application::SetPaused(true);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (minimised_) {
+                            minimised_ = false;
+                            Application::SetPaused(false);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                Input::MouseMove(toScreen(e.button.x, e.button.y));
+                Input::MouseButton(e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, true);
+                if (e.button.button == SDL_BUTTON_LEFT) es.PointerDown(-1, toScreen(e.button.x, e.button.y), MapButton(e.button.button));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                Input::MouseMove(toScreen(e.button.x, e.button.y));
+                Input::MouseButton(e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, false);
+                if (e.button.button == SDL_BUTTON_LEFT) es.PointerUp(-1, toScreen(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Input::MouseMove(toScreen(e.motion.x, e.motion.y));
+                es.PointerMove(-1, toScreen(e.motion.x, e.motion.y));
+                break;
+            case SDL_FINGERDOWN: {
+                int id = FingerIndex(e.tfinger.fingerId, true);
+                Input::SetTouchCount(static_cast<int>(g_fingers.size()));
+                es.PointerDown(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                break;
+            }
+            case SDL_FINGERMOTION: {
+                int id = FingerIndex(e.tfinger.fingerId, false);
+                if (id >= 0) es.PointerMove(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                break;
+            }
+            case SDL_FINGERUP: {
+                int id = FingerIndex(e.tfinger.fingerId, false);
+                if (id >= 0) es.PointerUp(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                g_fingers.erase(e.tfinger.fingerId);
+                Input::SetTouchCount(static_cast<int>(g_fingers.size()));
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (!e.key.repeat) Input::KeyDown(MapKey(e.key.keysym.sym));
+                break;
+            case SDL_KEYUP: Input::KeyUp(MapKey(e.key.keysym.sym)); break;
+            default: break;
+        }
+    }
+}
+
+void SdlPlatform::OnDraw() {
+    if (minimised_) return;
+    RenderPipeline::Render(renderer_, Screen::width(), Screen::height());
+    if (wantScreenshot_) {
+        wantScreenshot_ = false;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, Screen::width(), Screen::height(), 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
+            if (IMG_SavePNG(s, screenshotPath_.c_str()) != 0) Log::Error("screenshot '" + screenshotPath_ + "' could not be written");
+        }
+        if (s) SDL_FreeSurface(s);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlPlatform::Screenshot(const std::string& path) {
+    if (!renderer_) return false;
+    // Taken at the next draw, before the frame is shown.
+    wantScreenshot_ = true;
+    screenshotPath_ = path;
+    return true;
+}
+
+void SdlPlatform::Run() {
+    const double frameTime = 1.0 / 60;
+    while (!Engine::quitRequested()) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        Engine::Frame();
+        if (minimised_) {
+            SDL_Delay(50);   // nothing to draw; keep the machine quiet
+            continue;
+        }
+        if (!vsync_) {
+            double spent = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+            if (spent < frameTime) SDL_Delay(static_cast<Uint32>((frameTime - spent) * 1000));
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// Desktop platform: a resizable SDL window (landscape, 1280x720 by default) with the GPU
+// renderer and a software fallback, mouse and touch as pointers, keys, focus and minimise
+// mapped to the application's focus and pause notices.
+#pragma once
+#include <string>
+
+#include "engine/platform/Platform.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform() = default;
+    ~SdlPlatform() override;
+
+    bool Open(const PlatformOptions& options) override;
+    void Close() override;
+    SDL_Renderer* renderer() const override { return renderer_; }
+    bool headless() const override { return false; }
+    bool Screenshot(const std::string& path) override;   // the last presented frame
+    bool software() const { return software_; }
+    const std::string& rendererName() const { return rendererName_; }
+
+    // Runs frames until the window closes or Application::Quit; the real clock paces them.
+    void Run();
+
+private:
+    void OnInput();
+    void OnDraw();
+    void UpdateSize();
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool software_ = false;
+    bool vsync_ = false;
+    std::string rendererName_;
+    SafeAreaInsets insets_;
+    int inputHook_ = 0, drawHook_ = 0;
+    bool minimised_ = false;
+    bool wantScreenshot_ = false;
+    std::string screenshotPath_;
+};
+
+}  // namespace engine

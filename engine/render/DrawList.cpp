@@ -1,0 +1,239 @@
+#include "engine/render/DrawList.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+std::uint32_t Pack(const Color& c) {
+    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // SDL_Color in memory: r, g, b, a.
+    SDL_Color s{static_cast<Uint8>(b(c.r)), static_cast<Uint8>(b(c.g)), static_cast<Uint8>(b(c.b)), static_cast<Uint8>(b(c.a))};
+    std::uint32_t out;
+    std::memcpy(&out, &s, 4);
+    return out;
+}
+
+DrawVertex LerpVertex(const DrawVertex& a, const DrawVertex& b, float t) {
+    return {Vector2::Lerp(a.position, b.position, t), Vector2::Lerp(a.uv, b.uv, t), Color::Lerp(a.color, b.color, t)};
+}
+
+// Keeps the part of a convex polygon on the left of a->b (inside of a counter-clockwise edge),
+// or on the right when `outside`.
+void ClipHalfPlane(const std::vector<DrawVertex>& in, std::vector<DrawVertex>& out, Vector2 a, Vector2 b, bool outside) {
+    out.clear();
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    auto side = [&](Vector2 p) {
+        float s = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        return outside ? -s : s;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const DrawVertex& cur = in[i];
+        const DrawVertex& nxt = in[(i + 1) % n];
+        float sc = side(cur.position), sn = side(nxt.position);
+        if (sc >= 0) out.push_back(cur);
+        if ((sc >= 0) != (sn >= 0)) out.push_back(LerpVertex(cur, nxt, sc / (sc - sn)));
+    }
+}
+
+}  // namespace
+
+void DrawList::Begin(SDL_Renderer* renderer, int, int screenHeight) {
+    renderer_ = renderer;
+    height_ = screenHeight;
+    drawCalls_ = triangles_ = 0;
+    current_ = nullptr;
+    hasBatch_ = false;
+    xy_.clear();
+    uv_.clear();
+    col_.clear();
+    idx_.clear();
+    tint_ = {1, 1, 1, 1};
+    preScale_ = 1;
+    maskMode_ = SpriteMaskInteraction::None;
+    masks_ = nullptr;
+}
+
+void DrawList::SetView(float scale, float offsetX, float offsetY) {
+    scale_ = scale;
+    offX_ = offsetX;
+    offY_ = offsetY;
+    ppu_ = scale;
+}
+
+void DrawList::SetMask(SpriteMaskInteraction mode, const std::vector<std::vector<Vector2>>* polygons) {
+    maskMode_ = mode;
+    masks_ = polygons;
+}
+
+void DrawList::Switch(SDL_Texture* tex) {
+    if (hasBatch_ && tex == current_) return;
+    Flush();
+    current_ = tex;
+    hasBatch_ = true;
+}
+
+void DrawList::Flush() {
+    if (!idx_.empty() && renderer_) {
+        SDL_RenderGeometryRaw(renderer_, current_, xy_.data(), 2 * sizeof(float),
+                              reinterpret_cast<const SDL_Color*>(col_.data()), sizeof(std::uint32_t), uv_.data(),
+                              2 * sizeof(float), static_cast<int>(xy_.size() / 2), idx_.data(), static_cast<int>(idx_.size()), 4);
+        ++drawCalls_;
+        triangles_ += static_cast<int>(idx_.size() / 3);
+    }
+    xy_.clear();
+    uv_.clear();
+    col_.clear();
+    idx_.clear();
+}
+
+void DrawList::End() {
+    Flush();
+    hasBatch_ = false;
+    current_ = nullptr;
+}
+
+void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
+    if (!renderer_ || vertexCount <= 0 || indexCount < 3) return;
+    SDL_Texture* tex = nullptr;
+    if (texture) {
+        Texture::Binding b = texture->Bind(renderer_);
+        if (!b.texture) return;
+        tex = b.texture;
+        bu0_ = b.u0;
+        bv0_ = b.v0;
+        bus_ = b.u1 - b.u0;
+        bvs_ = b.v1 - b.v0;
+    } else {
+        bu0_ = bv0_ = 0;
+        bus_ = bvs_ = 1;
+    }
+    Switch(tex);
+    if (maskMode_ == SpriteMaskInteraction::None || !masks_) {
+        Emit(texture, v, vertexCount, indices, indexCount);
+        return;
+    }
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        EmitClipped(tex, v[a], v[b], v[c]);
+    }
+}
+
+void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
+    const int base = static_cast<int>(xy_.size() / 2);
+    const float h = float(height_);
+    for (int i = 0; i < vertexCount; ++i) {
+        Vector2 p = v[i].position;
+        if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+        xy_.push_back(p.x * scale_ + offX_);
+        xy_.push_back(h - (p.y * scale_ + offY_));
+        uv_.push_back(bu0_ + v[i].uv.x * bus_);
+        uv_.push_back(bv0_ + v[i].uv.y * bvs_);
+        col_.push_back(Pack(v[i].color * tint_));
+    }
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        idx_.push_back(base + a);
+        idx_.push_back(base + b);
+        idx_.push_back(base + c);
+    }
+}
+
+void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
+    if (n < 3) return;
+    const int base = static_cast<int>(xy_.size() / 2);
+    const float h = float(height_);
+    for (int i = 0; i < n; ++i) {
+        Vector2 p = poly[i].position;
+        if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+        xy_.push_back(p.x * scale_ + offX_);
+        xy_.push_back(h - (p.y * scale_ + offY_));
+        uv_.push_back(bu0_ + poly[i].uv.x * bus_);
+        uv_.push_back(bv0_ + poly[i].uv.y * bvs_);
+        col_.push_back(Pack(poly[i].color * tint_));
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        idx_.push_back(base);
+        idx_.push_back(base + i);
+        idx_.push_back(base + i + 1);
+    }
+}
+
+void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
+    // Work counter-clockwise so the masks' counter-clockwise edges clip the right side.
+    float area = (b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                 (b.position.y - a.position.y) * (c.position.x - a.position.x);
+    if (std::fabs(area) < 1e-12f) return;
+    std::vector<DrawVertex> tri = area > 0 ? std::vector<DrawVertex>{a, b, c} : std::vector<DrawVertex>{a, c, b};
+    if (maskMode_ == SpriteMaskInteraction::VisibleInsideMask) {
+        for (const auto& mask : *masks_) {
+            if (mask.size() < 3) continue;
+            scratch_ = tri;
+            for (std::size_t e = 0; e < mask.size() && !scratch_.empty(); ++e) {
+                ClipHalfPlane(scratch_, scratch2_, mask[e], mask[(e + 1) % mask.size()], false);
+                scratch_.swap(scratch2_);
+            }
+            EmitPolygon(scratch_.data(), static_cast<int>(scratch_.size()));
+        }
+        return;
+    }
+    // Outside every mask: subtract the masks one after another. Each subtraction splits a
+    // piece into the parts beyond each edge of the mask.
+    std::vector<std::vector<DrawVertex>> pieces{tri}, next;
+    for (const auto& mask : *masks_) {
+        if (mask.size() < 3) continue;
+        next.clear();
+        for (auto& piece : pieces) {
+            std::vector<DrawVertex> rest = piece, out, keep;
+            for (std::size_t e = 0; e < mask.size() && !rest.empty(); ++e) {
+                Vector2 p0 = mask[e], p1 = mask[(e + 1) % mask.size()];
+                ClipHalfPlane(rest, out, p0, p1, true);
+                if (out.size() >= 3) next.push_back(out);
+                ClipHalfPlane(rest, keep, p0, p1, false);
+                rest.swap(keep);
+            }
+        }
+        pieces.swap(next);
+    }
+    for (auto& p : pieces) EmitPolygon(p.data(), static_cast<int>(p.size()));
+}
+
+void DrawList::Quad(Texture* texture, const Vector2 corners[4], float u0, float v0, float u1, float v1, Color color) {
+    DrawVertex v[4] = {
+        {corners[0], {u0, v1}, color},
+        {corners[1], {u1, v1}, color},
+        {corners[2], {u1, v0}, color},
+        {corners[3], {u0, v0}, color},
+    };
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Triangles(texture, v, 4, idx, 6);
+}
+
+void DrawList::SpriteQuad(const Sprite& sprite, const Matrix4x4& m, Color color, bool flipX, bool flipY) {
+    Vector2 mn = sprite.localMin(), mx = sprite.localMax();
+    Vector2 c[4] = {m.MultiplyPoint({mn.x, mn.y, 0}), m.MultiplyPoint({mx.x, mn.y, 0}), m.MultiplyPoint({mx.x, mx.y, 0}),
+                    m.MultiplyPoint({mn.x, mx.y, 0})};
+    float u0, v0, u1, v1;
+    sprite.uv(u0, v0, u1, v1);
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(v0, v1);
+    auto tex = sprite.texture();
+    Quad(tex.get(), c, u0, v0, u1, v1, color);
+}
+
+void DrawList::Rectangle(Vector2 mn, Vector2 mx, Color color) {
+    Vector2 c[4] = {{mn.x, mn.y}, {mx.x, mn.y}, {mx.x, mx.y}, {mn.x, mx.y}};
+    Quad(nullptr, c, 0, 0, 1, 1, color);
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// The batching path every renderer draws through. Submitted triangles go into the current batch;
+// a batch is sent to the device (one SDL_RenderGeometry call) only when the next triangles need
+// another device texture, so sprites that share an atlas page cost one draw call together.
+//
+// Positions are in the space of the current view (world units for cameras, canvas space for
+// screen-space canvases); texture coordinates are in the texture's own 0..1 space, top-left
+// origin (the list maps them into atlas pages).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Texture;
+class Sprite;
+
+struct DrawVertex {
+    Vector2 position;
+    Vector2 uv;     // 0..1 of the texture, (0,0) its top-left
+    Color color;    // multiplies the texture (straight alpha)
+};
+
+enum class SpriteMaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
+
+class DrawList {
+public:
+    // --- Submitting ---
+    // Triangles with an index list (three indices a triangle). A null texture draws flat colour.
+    void Triangles(Texture* texture, const DrawVertex* vertices, int vertexCount, const int* indices, int indexCount);
+    // One quad; corners bottom-left, bottom-right, top-right, top-left; uv rect (u0,v0) top-left.
+    void Quad(Texture* texture, const Vector2 corners[4], float u0, float v0, float u1, float v1, Color color);
+    // A sprite through a local-to-world matrix, with flips.
+    void SpriteQuad(const Sprite& sprite, const Matrix4x4& localToWorld, Color color, bool flipX = false, bool flipY = false);
+    // A flat rectangle (debug overlays, fades).
+    void Rectangle(Vector2 min, Vector2 max, Color color);
+
+    // --- State the pipeline sets around each renderer ---
+    float pixelsPerUnit() const { return ppu_; }   // screen pixels per unit of the current view
+    Color tint() const { return tint_; }             // multiplies every vertex colour (group alpha)
+    void SetTint(Color c) { tint_ = c; }
+
+    // --- Driving (render pipeline) ---
+    void Begin(SDL_Renderer* renderer, int screenWidth, int screenHeight);
+    // View: maps view space to screen pixels with origin bottom-left; sx = x*scale + offsetX.
+    void SetView(float scale, float offsetX, float offsetY);
+    // Clip the next submissions against convex polygons in view space (the sprite masks).
+    void SetMask(SpriteMaskInteraction mode, const std::vector<std::vector<Vector2>>* polygons);
+    // An extra scale about a point applied before the view (a pressed button's squash).
+    void SetPreScale(float scale, Vector2 about) { preScale_ = scale; preAbout_ = about; }
+    float preScale() const { return preScale_; }
+    Vector2 preScaleAbout() const { return preAbout_; }
+    void Flush();
+    void End();
+    int drawCalls() const { return drawCalls_; }
+    int triangles() const { return triangles_; }
+
+private:
+    struct OutVertex { float x, y; std::uint32_t rgba; float u, v; };
+    void Emit(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
+    void EmitClipped(SDL_Texture* tex, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
+    void EmitPolygon(const DrawVertex* poly, int n);
+    void Switch(SDL_Texture* tex);
+
+    SDL_Renderer* renderer_ = nullptr;
+    int height_ = 0;
+    float scale_ = 1, offX_ = 0, offY_ = 0, ppu_ = 1;
+    Color tint_{1, 1, 1, 1};
+    float preScale_ = 1;
+    Vector2 preAbout_{0, 0};
+    SpriteMaskInteraction maskMode_ = SpriteMaskInteraction::None;
+    const std::vector<std::vector<Vector2>>* masks_ = nullptr;
+    SDL_Texture* current_ = nullptr;
+    bool hasBatch_ = false;
+    float bu0_ = 0, bv0_ = 0, bus_ = 1, bvs_ = 1;   // uv mapping of the texture being submitted
+    std::vector<float> xy_, uv_;
+    std::vector<std::uint32_t> col_;
+    std::vector<int> idx_;
+    std::vector<DrawVertex> scratch_, scratch2_;
+    int drawCalls_ = 0, triangles_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,193 @@
+#include "engine/render/RenderPipeline.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SortingLayers.h"
+#include "engine/render/SpriteMask.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+void ForgetAtlasPages();
+
+namespace {
+
+struct Item {
+    int layer, order;
+    float z;
+    std::uint64_t seq;
+    Renderer* renderer;
+    Canvas* canvas;
+};
+
+struct MaskEntry {
+    std::vector<Vector2> polygon;
+    const SpriteMask* mask;
+};
+
+struct State {
+    RenderStats stats;
+    std::uint64_t device = 0, nextDevice = 0;
+    SDL_Renderer* renderer = nullptr;
+    DrawList list;
+    std::vector<Item> items;
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> overlays;
+    std::vector<MaskEntry> masks;
+    std::vector<std::vector<Vector2>> activeMasks;
+    struct Overlay { int token; std::function<void(DrawList&)> fn; };
+    std::vector<Overlay> overlayFns;
+    int nextOverlay = 1;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+bool Overlaps(const Bounds& b, const Rect& r) {
+    Vector3 mn = b.min(), mx = b.max();
+    return mx.x >= r.xMin() && mn.x <= r.xMax() && mx.y >= r.yMin() && mn.y <= r.yMax();
+}
+
+void GatherMasks(State& s) {
+    s.masks.clear();
+    for (SpriteMask* m : SpriteMask::All())
+        if (m->isActiveAndEnabled() && m->sprite()) {
+            MaskEntry e{m->WorldPolygon(), m};
+            if (e.polygon.size() >= 3) s.masks.push_back(std::move(e));
+        }
+}
+
+void DrawRenderer(State& s, Renderer* r, int layer) {
+    if (r->maskInteraction() != SpriteMaskInteraction::None) {
+        s.activeMasks.clear();
+        for (auto& m : s.masks)
+            if (m.mask->Affects(layer, r->sortingOrder())) s.activeMasks.push_back(m.polygon);
+        if (s.activeMasks.empty()) {
+            // No mask: "inside" shows nothing, "outside" shows everything.
+            if (r->maskInteraction() == SpriteMaskInteraction::VisibleInsideMask) return;
+            s.list.SetMask(SpriteMaskInteraction::None, nullptr);
+        } else {
+            s.list.SetMask(r->maskInteraction(), &s.activeMasks);
+        }
+    } else {
+        s.list.SetMask(SpriteMaskInteraction::None, nullptr);
+    }
+    s.list.SetTint({1, 1, 1, 1});
+    r->Render(s.list);
+    ++s.stats.renderers;
+}
+
+}  // namespace
+
+std::uint64_t RenderPipeline::BeginDevice(SDL_Renderer* renderer) {
+    State& s = S();
+    s.device = ++s.nextDevice;
+    s.renderer = renderer;
+    ForgetAtlasPages();
+    return s.device;
+}
+
+void RenderPipeline::EndDevice(SDL_Renderer* renderer) {
+    State& s = S();
+    if (s.renderer != renderer) return;
+    ForgetAtlasPages();
+    s.renderer = nullptr;
+    s.device = ++s.nextDevice;   // uploads to the old device are void
+}
+
+std::uint64_t RenderPipeline::currentDevice() { return S().device; }
+SDL_Renderer* RenderPipeline::currentRenderer() { return S().renderer; }
+const RenderStats& RenderPipeline::lastStats() { return S().stats; }
+
+int RenderPipeline::AddOverlay(std::function<void(DrawList&)> fn) {
+    State& s = S();
+    int t = s.nextOverlay++;
+    s.overlayFns.push_back({t, std::move(fn)});
+    return t;
+}
+
+void RenderPipeline::RemoveOverlay(int token) {
+    std::erase_if(S().overlayFns, [token](const State::Overlay& o) { return o.token == token; });
+}
+
+void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
+    State& s = S();
+    if (!renderer) return;
+    s.stats = {};
+    Canvas::UpdateAll();
+    for (Renderer* r : Renderer::All()) r->visible_ = false;
+    GatherMasks(s);
+
+    s.cameras.clear();
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled()) s.cameras.push_back(c);
+    std::stable_sort(s.cameras.begin(), s.cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+
+    if (s.cameras.empty() || s.cameras.front()->clearFlags() == CameraClearFlags::Nothing) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    s.list.Begin(renderer, width, height);
+    for (Camera* cam : s.cameras) {
+        if (cam->clearFlags() == CameraClearFlags::SolidColor) {
+            s.list.Flush();
+            Color bg = cam->backgroundColor();
+            SDL_SetRenderDrawColor(renderer, Uint8(std::clamp(bg.r, 0.0f, 1.0f) * 255), Uint8(std::clamp(bg.g, 0.0f, 1.0f) * 255),
+                                   Uint8(std::clamp(bg.b, 0.0f, 1.0f) * 255), 255);
+            SDL_RenderClear(renderer);
+        }
+        const Rect view = cam->worldRect();
+        const float ppu = cam->pixelsPerUnit();
+        s.list.SetView(ppu, -view.x * ppu, -view.y * ppu);
+        s.items.clear();
+        for (Renderer* r : Renderer::All()) {
+            if (!r->isActiveAndEnabled() || !Overlaps(r->bounds(), view)) continue;
+            s.items.push_back({r->sortingLayerValue(), r->sortingOrder(), r->transform()->position().z, r->creationSequence(), r, nullptr});
+        }
+        for (Canvas* c : Canvas::All()) {
+            if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->EffectiveCamera() != cam) continue;
+            s.items.push_back({SortingLayers::ValueOfId(c->sortingLayerID()), c->sortingOrder(),
+                               c->transform()->position().z, 0, nullptr, c});
+        }
+        std::stable_sort(s.items.begin(), s.items.end(), [](const Item& a, const Item& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            if (a.order != b.order) return a.order < b.order;
+            if (a.z != b.z) return a.z > b.z;
+            return a.seq < b.seq;
+        });
+        for (const Item& it : s.items) {
+            if (it.renderer) {
+                DrawRenderer(s, it.renderer, it.layer);
+                it.renderer->visible_ = true;
+            } else {
+                s.list.SetMask(SpriteMaskInteraction::None, nullptr);
+                it.canvas->Draw(s.list);
+            }
+        }
+    }
+    s.list.SetMask(SpriteMaskInteraction::None, nullptr);
+    s.overlays.clear();
+    for (Canvas* c : Canvas::All())
+        if (c->isActiveAndEnabled() && c->isRootCanvas() && !c->EffectiveCamera()) s.overlays.push_back(c);
+    std::stable_sort(s.overlays.begin(), s.overlays.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    for (Canvas* c : s.overlays) {
+        s.list.SetView(1, 0, 0);
+        c->Draw(s.list);
+    }
+    s.list.SetView(1, 0, 0);
+    s.list.SetTint({1, 1, 1, 1});
+    for (std::size_t i = 0; i < s.overlayFns.size(); ++i) s.overlayFns[i].fn(s.list);
+    s.list.End();
+    s.stats.drawCalls = s.list.drawCalls();
+    s.stats.triangles = s.list.triangles();
+}
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#include "engine/render/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+namespace {
+float g_screenPpu = 72;   // 720 pixels over 10 world units
+}
+
+void Sprite::SetScreenPixelsPerUnit(float v) {
+    if (v > 0) g_screenPpu = v;
+}
+float Sprite::screenPixelsPerUnit() { return g_screenPpu; }
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
+    auto s = std::make_shared<Sprite>();
+    if (!texture) texture = Texture::Placeholder();
+    s->name_ = texture->name();
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
+    if (!texture) texture = Texture::Placeholder();
+    Rect r{0, 0, float(texture->width()), float(texture->height())};
+    return Create(std::move(texture), r, {0.5f, 0.5f}, pixelsPerUnit);
+}
+
+std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
+    if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
+    float scale = TextureCache::BucketScale(g_screenPpu / pixelsPerUnit);
+    auto tex = TextureCache::Svg(path, scale);
+    auto s = std::make_shared<Sprite>();
+    s->name_ = path;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->texture_ = tex;
+    if (tex->isPlaceholder()) {   // keep a visible square of a sensible size
+        s->rect_ = {0, 0, pixelsPerUnit, pixelsPerUnit};
+        s->rasterScale_ = tex->width() / pixelsPerUnit;
+        return s;
+    }
+    float dw = 0, dh = 0;
+    if (!TextureCache::SvgSize(path, dw, dh)) {
+        s->rect_ = {0, 0, float(tex->width()), float(tex->height())};
+        return s;
+    }
+    s->svgPath_ = path;
+    s->rect_ = {0, 0, dw, dh};
+    s->rasterScale_ = tex->width() / dw;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::FromImageFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
+    auto tex = TextureCache::Image(path);
+    Rect r{0, 0, float(tex->width()), float(tex->height())};
+    auto s = Create(tex, r, pivot, pixelsPerUnit);
+    s->name_ = path;
+    return s;
+}
+
+std::shared_ptr<Texture> Sprite::texture() const {
+    std::lock_guard lock(mutex_);
+    return texture_;
+}
+
+void Sprite::uv(float& u0, float& v0, float& u1, float& v1) const {
+    std::lock_guard lock(mutex_);
+    const float tw = float(texture_->width()), th = float(texture_->height());
+    if (isSvg() || texture_->isPlaceholder()) {   // the whole raster is the sprite
+        u0 = 0; v0 = 0; u1 = 1; v1 = 1;
+        return;
+    }
+    u0 = rect_.x / tw;
+    v0 = rect_.y / th;
+    u1 = (rect_.x + rect_.width) / tw;
+    v1 = (rect_.y + rect_.height) / th;
+}
+
+void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
+    if (!isSvg() || !(screenPixelsPerWorldUnit > 0)) return;
+    const float needed = screenPixelsPerWorldUnit / pixelsPerUnit_;   // texture px per document px
+    {
+        std::lock_guard lock(mutex_);
+        if (needed <= rasterScale_ * 1.01f || rasterPending_) return;
+        const float maxScale = float(Texture::kMaxSide) / std::max(rect_.width, rect_.height);
+        if (rasterScale_ >= maxScale * 0.999f) return;
+        rasterPending_ = true;
+    }
+    const float bucket = std::min(TextureCache::BucketScale(needed), float(Texture::kMaxSide) / std::max(rect_.width, rect_.height));
+    auto apply = [](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex, float s) {
+        std::lock_guard lock(self->mutex_);
+        self->rasterPending_ = false;
+        if (!tex->isPlaceholder() && s > self->rasterScale_) {
+            self->texture_ = std::move(tex);
+            self->rasterScale_ = s;
+        }
+    };
+    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
+        apply(shared_from_this(), TextureCache::Svg(svgPath_, bucket), bucket);
+        return;
+    }
+    // On the desktop a larger raster is made on a worker; the old one shows until it is ready.
+    std::weak_ptr<Sprite> weak = weak_from_this();
+    std::string path = svgPath_;
+    std::thread([weak, path, bucket, apply] {
+        auto tex = TextureCache::Svg(path, bucket);
+        MainThread::Post([weak, tex, bucket, apply] {
+            if (auto self = weak.lock()) apply(self, tex, bucket);
+        });
+    }).detach();
+}
+
+const std::vector<Vector2>& Sprite::outline() const {
+    std::lock_guard lock(mutex_);
+    if (outlineDone_) return outline_;
+    outlineDone_ = true;
+    const Texture& t = *texture_;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (!isSvg() && !t.isPlaceholder()) {
+        u0 = rect_.x / t.width(); v0 = rect_.y / t.height();
+        u1 = (rect_.x + rect_.width) / t.width(); v1 = (rect_.y + rect_.height) / t.height();
+    }
+    const int x0 = int(u0 * t.width()), x1 = int(std::ceil(u1 * t.width()));
+    const int y0 = int(v0 * t.height()), y1 = int(std::ceil(v1 * t.height()));
+    // Leftmost and rightmost opaque pixel of each row are enough for a convex hull.
+    std::vector<Vector2> pts;
+    for (int y = y0; y < y1; ++y) {
+        int first = -1, last = -1;
+        for (int x = x0; x < x1; ++x)
+            if ((t.GetPixel(x, y) >> 24) > 127) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        pts.push_back({float(first), float(y)});
+        pts.push_back({float(first), float(y + 1)});
+        pts.push_back({float(last + 1), float(y)});
+        pts.push_back({float(last + 1), float(y + 1)});
+    }
+    if (pts.empty()) return outline_;
+    // To local units around the pivot, y up.
+    const float w = float(x1 - x0), h = float(y1 - y0);
+    const Vector2 sz = size();
+    for (auto& p : pts) {
+        float nx = (p.x - x0) / w, ny = 1 - (p.y - y0) / h;
+        p = {(nx - pivot_.x) * sz.x, (ny - pivot_.y) * sz.y};
+    }
+    // Monotone chain hull, counter-clockwise.
+    std::sort(pts.begin(), pts.end(), [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vector2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t2 = k + 1; i > 0; --i) {
+        while (k >= t2 && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    outline_ = std::move(hull);
+    return outline_;
+}
+
+}  // namespace engine

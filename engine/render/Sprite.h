@@ -1,0 +1,74 @@
+// Sprites: a region of a texture with a pivot and a size in world units (pixels per unit).
+// SVG sprites keep their source and are rasterised at the size the camera shows them: the draw
+// path asks for the on-screen scale and the sprite moves to a larger raster when it needs one.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Sprite : public std::enable_shared_from_this<Sprite> {
+public:
+    // --- Making sprites ---
+    // rect is in texture pixels from the top-left corner; pivot is normalised, (0,0) the
+    // bottom-left corner and (0.5,0.5) the centre.
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect,
+                                          Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, float pixelsPerUnit = 100);
+    // An SVG file (content-relative or absolute); one document pixel is 1/pixelsPerUnit world
+    // units. The first raster suits the current screen (see SetScreenPixelsPerUnit).
+    static std::shared_ptr<Sprite> FromSvgFile(const std::string& path, float pixelsPerUnit = 100,
+                                               Vector2 pivot = {0.5f, 0.5f});
+    static std::shared_ptr<Sprite> FromImageFile(const std::string& path, float pixelsPerUnit = 100,
+                                                 Vector2 pivot = {0.5f, 0.5f});
+
+    // Screen pixels per world unit of the main camera (the platform updates it when the
+    // window changes); SVG sprites rasterise against it.
+    static void SetScreenPixelsPerUnit(float v);
+    static float screenPixelsPerUnit();
+
+    // --- Shape ---
+    const std::string& name() const { return name_; }
+    Rect rect() const { return rect_; }              // source pixels (document pixels for SVG)
+    Vector2 pivot() const { return pivot_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    Vector2 size() const { return {rect_.width / pixelsPerUnit_, rect_.height / pixelsPerUnit_}; }  // world units
+    // Corners in local units around the pivot: min (bottom-left) and max (top-right).
+    Vector2 localMin() const { return {-pivot_.x * size().x, -pivot_.y * size().y}; }
+    Vector2 localMax() const { return {(1 - pivot_.x) * size().x, (1 - pivot_.y) * size().y}; }
+    bool isSvg() const { return !svgPath_.empty(); }
+
+    // --- Pixels ---
+    std::shared_ptr<Texture> texture() const;
+    // The sprite's region as texture coordinates (0..1 of its texture): left, top, right, bottom.
+    void uv(float& u0, float& v0, float& u1, float& v1) const;
+    // Asks for a raster that shows `screenPixelsPerWorldUnit` pixels per world unit without
+    // blur; SVG sprites re-rasterise (at most upwards, in buckets). No effect on bitmaps.
+    void RequestScreenScale(float screenPixelsPerWorldUnit);
+
+    // Convex outline of the visible pixels (alpha above half) in local units around the pivot,
+    // counter-clockwise; used by sprite masks. Empty for a fully transparent sprite.
+    const std::vector<Vector2>& outline() const;
+
+    Sprite() = default;
+
+private:
+    std::string name_;
+    Rect rect_;                    // in source pixels
+    Vector2 pivot_{0.5f, 0.5f};
+    float pixelsPerUnit_ = 100;
+    std::string svgPath_;          // set for SVG sprites
+    mutable std::mutex mutex_;
+    std::shared_ptr<Texture> texture_;
+    float rasterScale_ = 1;        // texture pixels per source pixel
+    bool rasterPending_ = false;
+    mutable std::vector<Vector2> outline_;
+    mutable bool outlineDone_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,620 @@
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Resources.h"
+#include "engine/render/RenderPipeline.h"
+
+namespace engine {
+
+// --- Shared atlas pages: small static textures are packed together so sprites that use
+// different art still share one device texture (and one draw call). ---
+class TextureAtlas {
+public:
+    static constexpr int kPage = 2048;
+    static constexpr int kMaxEntry = 512;
+    static constexpr int kPad = 2;
+
+    struct Shelf { int y, height, x; };
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        std::vector<Shelf> shelves;
+        int nextY = 0;
+        int live = 0;
+    };
+
+    static TextureAtlas& Get() {
+        static TextureAtlas a;
+        return a;
+    }
+
+    // Places t in a page of the current device; false when it does not fit anywhere.
+    bool Place(Texture& t, SDL_Renderer* r, std::uint64_t device) {
+        if (device != device_) {
+            pages_.clear();   // the old renderer owned the old pages
+            device_ = device;
+        }
+        const int w = t.width_ + 2 * kPad, h = t.height_ + 2 * kPad;
+        for (std::size_t i = 0; i < pages_.size(); ++i)
+            if (Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
+        if (pages_.size() >= 16) return false;
+        Page p;
+        p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPage, kPage);
+        if (!p.texture) {
+            Log::Error(std::string("atlas page could not be created: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+        std::vector<std::uint32_t> clear(static_cast<std::size_t>(kPage) * kPage, 0);
+        SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPage * 4);
+        pages_.push_back(std::move(p));
+        if (!Fit(pages_.back(), w, h, t)) return false;
+        return Upload(static_cast<int>(pages_.size()) - 1, t, r);
+    }
+
+    void Release(Texture& t) {
+        if (t.device_ != device_ || t.atlasPage_ < 0 || t.atlasPage_ >= static_cast<int>(pages_.size())) return;
+        Page& p = pages_[static_cast<std::size_t>(t.atlasPage_)];
+        if (--p.live <= 0) {   // the page is empty: start filling it again from the top
+            p.live = 0;
+            p.shelves.clear();
+            p.nextY = 0;
+        }
+    }
+
+    SDL_Texture* PageTexture(int page) const {
+        return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)].texture : nullptr;
+    }
+    void Forget() { pages_.clear(); device_ = 0; }
+
+private:
+    bool Fit(Page& p, int w, int h, Texture& t) {
+        for (auto& s : p.shelves)
+            if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= kPage) {
+                t.atlasX_ = s.x + kPad;
+                t.atlasY_ = s.y + kPad;
+                s.x += w;
+                return true;
+            }
+        if (p.nextY + h > kPage) return false;
+        p.shelves.push_back({p.nextY, h, w});
+        t.atlasX_ = kPad;
+        t.atlasY_ = p.nextY + kPad;
+        p.nextY += h;
+        return true;
+    }
+    bool Upload(int page, Texture& t, SDL_Renderer*) {
+        Page& p = pages_[static_cast<std::size_t>(page)];
+        // Extrude the border pixels into the padding so filtering never samples a neighbour.
+        const int w = t.width_, h = t.height_, pw = w + 2 * kPad, ph = h + 2 * kPad;
+        std::vector<std::uint32_t> buf(static_cast<std::size_t>(pw) * ph);
+        for (int y = 0; y < ph; ++y) {
+            int sy = std::clamp(y - kPad, 0, h - 1);
+            for (int x = 0; x < pw; ++x) {
+                int sx = std::clamp(x - kPad, 0, w - 1);
+                buf[static_cast<std::size_t>(y) * pw + x] = t.pixels_[static_cast<std::size_t>(sy) * w + sx];
+            }
+        }
+        SDL_Rect r{t.atlasX_ - kPad, t.atlasY_ - kPad, pw, ph};
+        SDL_UpdateTexture(p.texture, &r, buf.data(), pw * 4);
+        t.atlasPage_ = page;
+        ++p.live;
+        return true;
+    }
+    std::vector<Page> pages_;
+    std::uint64_t device_ = 0;
+};
+
+namespace {
+
+std::shared_ptr<Texture> MakePlaceholder() {
+    auto t = std::make_shared<Texture>(16, 16, "missing-texture");
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) t->SetPixel(x, y, ((x / 4 + y / 4) % 2) ? 0xFFFF00FFu : 0xFFFFFFFFu);
+    return t;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, const char* what) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        Log::Error(std::string(what) + " '" + path + "' could not be opened — check the content folder");
+        return false;
+    }
+    f.seekg(0, std::ios::end);
+    auto size = static_cast<long long>(f.tellg());
+    if (size < 0 || static_cast<std::size_t>(size) > Texture::kMaxBytes) {
+        Log::Error(std::string(what) + " '" + path + "' is larger than the " + std::to_string(Texture::kMaxBytes >> 20) +
+                   " MB limit; refused");
+        return false;
+    }
+    f.seekg(0);
+    out.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !f.read(out.data(), size)) {
+        Log::Error(std::string(what) + " '" + path + "' could not be read");
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t Be32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+enum class ImageKind { Unknown, Png, Jpeg, Svg };
+
+ImageKind Sniff(const unsigned char* d, std::size_t n) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n >= 8 && std::memcmp(d, png, 8) == 0) return ImageKind::Png;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return ImageKind::Jpeg;
+    std::size_t i = 0;
+    if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) i = 3;
+    while (i < n && (d[i] == ' ' || d[i] == '\n' || d[i] == '\r' || d[i] == '\t')) ++i;
+    if (i < n && d[i] == '<') {
+        std::string_view head(reinterpret_cast<const char*>(d) + i, std::min<std::size_t>(n - i, 4096));
+        if (head.find("<svg") != std::string_view::npos) return ImageKind::Svg;
+    }
+    return ImageKind::Unknown;
+}
+
+// Reads the pixel size from the header without decoding, so oversized images are refused
+// before any memory is spent on them. False when the header is broken.
+bool HeaderSize(ImageKind kind, const unsigned char* d, std::size_t n, int& w, int& h) {
+    if (kind == ImageKind::Png) {
+        if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
+        std::uint32_t pw = Be32(d + 16), ph = Be32(d + 20);
+        if (pw == 0 || ph == 0 || pw > 1u << 30 || ph > 1u << 30) return false;
+        w = static_cast<int>(pw);
+        h = static_cast<int>(ph);
+        return true;
+    }
+    if (kind == ImageKind::Jpeg) {
+        std::size_t i = 2;
+        while (i + 4 <= n) {
+            if (d[i] != 0xFF) return false;
+            unsigned char m = d[i + 1];
+            if (m == 0xFF) { ++i; continue; }
+            if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) { i += 2; continue; }
+            std::size_t len = (std::size_t(d[i + 2]) << 8) | d[i + 3];
+            if (len < 2) return false;
+            bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+            if (sof) {
+                if (i + 9 > n) return false;
+                h = (d[i + 5] << 8) | d[i + 6];
+                w = (d[i + 7] << 8) | d[i + 8];
+                return w > 0 && h > 0;
+            }
+            i += 2 + len;
+        }
+        return false;
+    }
+    return false;
+}
+
+std::shared_ptr<Texture> FromSurface(SDL_Surface* s, const std::string& name) {
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!conv) {
+        Log::Error("image '" + name + "' could not be converted: " + SDL_GetError());
+        return Texture::Placeholder();
+    }
+    auto t = std::make_shared<Texture>(conv->w, conv->h, name);
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h; ++y)
+        std::memcpy(t->mutablePixels() + static_cast<std::size_t>(y) * conv->w,
+                    static_cast<const unsigned char*>(conv->pixels) + static_cast<std::size_t>(y) * conv->pitch,
+                    static_cast<std::size_t>(conv->w) * 4);
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    return t;
+}
+
+RsvgHandle* OpenSvg(std::string_view svg, const std::string& name) {
+    if (svg.size() > Texture::kMaxBytes) {
+        Log::Error("SVG '" + name + "' is larger than the byte limit; refused");
+        return nullptr;
+    }
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
+    if (!h) {
+        Log::Error("SVG '" + name + "' could not be parsed: " + (err ? err->message : "unknown error") +
+                   " — check the file is a complete SVG document");
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    rsvg_handle_set_dpi(h, 96);
+    return h;
+}
+
+bool DocumentSize(RsvgHandle* h, double& w, double& hgt) {
+    if (rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hgt) && w > 0 && hgt > 0) return true;
+    gboolean hasW, hasH, hasVb;
+    RsvgLength lw, lh;
+    RsvgRectangle vb;
+    rsvg_handle_get_intrinsic_dimensions(h, &hasW, &lw, &hasH, &lh, &hasVb, &vb);
+    if (hasVb && vb.width > 0 && vb.height > 0) {
+        w = vb.width;
+        hgt = vb.height;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- Texture ---
+
+Texture::Texture(int width, int height, std::string name)
+    : width_(std::max(1, width)), height_(std::max(1, height)), name_(std::move(name)),
+      pixels_(static_cast<std::size_t>(width_) * height_, 0u) {}
+
+Texture::~Texture() {
+    if (atlasPage_ >= 0) TextureAtlas::Get().Release(*this);
+    if (own_ && device_ == RenderPipeline::currentDevice()) {
+        SDL_Texture* t = own_;
+        if (MainThread::IsMainThread()) SDL_DestroyTexture(t);
+        else MainThread::Post([t, dev = device_] { if (dev == RenderPipeline::currentDevice()) SDL_DestroyTexture(t); });
+    }
+}
+
+std::shared_ptr<Texture> Texture::Placeholder() {
+    static std::shared_ptr<Texture> p = [] {
+        auto t = MakePlaceholder();
+        t->placeholder_ = true;
+        return t;
+    }();
+    return p;
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, const std::string& name) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        Log::Error("texture '" + name + "' of " + std::to_string(width) + "x" + std::to_string(height) +
+                   " refused: sides must be 1.." + std::to_string(kMaxSide) + " pixels");
+        return Placeholder();
+    }
+    auto t = std::make_shared<Texture>(width, height, name);
+    t->dynamic_ = true;
+    return t;
+}
+
+std::uint32_t Texture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void Texture::SetPixel(int x, int y, std::uint32_t argb) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = argb;
+}
+
+void Texture::MarkDirty() { MarkDirty(0, 0, width_, height_); }
+
+void Texture::MarkDirty(int x, int y, int w, int h) {
+    int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
+    int x1 = std::clamp(x + w, 0, width_), y1 = std::clamp(y + h, 0, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (!dirty_) {
+        dirtyX0_ = x0; dirtyY0_ = y0; dirtyX1_ = x1; dirtyY1_ = y1;
+    } else {
+        dirtyX0_ = std::min(dirtyX0_, x0); dirtyY0_ = std::min(dirtyY0_, y0);
+        dirtyX1_ = std::max(dirtyX1_, x1); dirtyY1_ = std::max(dirtyY1_, y1);
+    }
+    dirty_ = true;
+}
+
+Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
+    const std::uint64_t dev = RenderPipeline::currentDevice();
+    if (device_ != dev) {   // first draw, or a new device: the old uploads are gone
+        own_ = nullptr;
+        atlasPage_ = -1;
+        device_ = dev;
+        dirty_ = true;
+        dirtyX0_ = dirtyY0_ = 0;
+        dirtyX1_ = width_;
+        dirtyY1_ = height_;
+        if (!dynamic_ && width_ <= TextureAtlas::kMaxEntry && height_ <= TextureAtlas::kMaxEntry)
+            TextureAtlas::Get().Place(*this, renderer, dev);
+        if (atlasPage_ >= 0) dirty_ = false;
+    }
+    if (atlasPage_ >= 0) {
+        if (dirty_) {   // a static texture written after its upload: refresh its slot
+            SDL_Rect r{atlasX_, atlasY_, width_, height_};
+            SDL_UpdateTexture(TextureAtlas::Get().PageTexture(atlasPage_), &r, pixels_.data(), width_ * 4);
+            dirty_ = false;
+        }
+        const float s = 1.0f / TextureAtlas::kPage;
+        return {TextureAtlas::Get().PageTexture(atlasPage_), atlasX_ * s, atlasY_ * s, (atlasX_ + width_) * s,
+                (atlasY_ + height_) * s};
+    }
+    if (!own_) {
+        own_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                 dynamic_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
+        if (!own_) {
+            Log::Error("texture '" + name_ + "' could not be uploaded: " + SDL_GetError());
+            return {};
+        }
+        SDL_SetTextureBlendMode(own_, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
+            SDL_SetTextureScaleMode(own_, SDL_ScaleModeLinear);
+        dirty_ = true;
+        dirtyX0_ = dirtyY0_ = 0;
+        dirtyX1_ = width_;
+        dirtyY1_ = height_;
+    }
+    if (dirty_) {
+        SDL_Rect r{dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_};
+        SDL_UpdateTexture(own_, &r, pixels_.data() + static_cast<std::size_t>(dirtyY0_) * width_ + dirtyX0_, width_ * 4);
+        dirty_ = false;
+    }
+    return {own_, 0, 0, 1, 1};
+}
+
+// --- Factories ---
+
+bool Texture::SvgSize(std::string_view svg, float& width, float& height, const std::string& name) {
+    RsvgHandle* h = OpenSvg(svg, name);
+    if (!h) return false;
+    double w = 0, hh = 0;
+    bool ok = DocumentSize(h, w, hh);
+    g_object_unref(h);
+    if (!ok) {
+        Log::Error("SVG '" + name + "' has no size (no width/height and no viewBox)");
+        return false;
+    }
+    width = static_cast<float>(w);
+    height = static_cast<float>(hh);
+    return true;
+}
+
+std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthPx, int heightPx, const std::string& name) {
+    RsvgHandle* h = OpenSvg(svg, name);
+    if (!h) return Placeholder();
+    double dw = 0, dh = 0;
+    if (!DocumentSize(h, dw, dh)) {
+        Log::Error("SVG '" + name + "' has no size (no width/height and no viewBox)");
+        g_object_unref(h);
+        return Placeholder();
+    }
+    if (dw > kMaxSide || dh > kMaxSide) {
+        Log::Error("SVG '" + name + "' is " + std::to_string(int(dw)) + "x" + std::to_string(int(dh)) +
+                   " pixels, more than " + std::to_string(kMaxSide) + " a side; refused");
+        g_object_unref(h);
+        return Placeholder();
+    }
+    int w = widthPx, hh = heightPx;
+    if (w <= 0 && hh <= 0) {
+        w = static_cast<int>(std::ceil(dw));
+        hh = static_cast<int>(std::ceil(dh));
+    } else if (w <= 0) {
+        w = static_cast<int>(std::ceil(hh * dw / dh));
+    } else if (hh <= 0) {
+        hh = static_cast<int>(std::ceil(w * dh / dw));
+    }
+    if (w <= 0 || hh <= 0 || w > kMaxSide || hh > kMaxSide) {
+        Log::Error("SVG '" + name + "' raster of " + std::to_string(w) + "x" + std::to_string(hh) + " refused: sides must be 1.." +
+                   std::to_string(kMaxSide) + " pixels");
+        g_object_unref(h);
+        return Placeholder();
+    }
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hh);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+        Log::Error("SVG '" + name + "': no memory for a " + std::to_string(w) + "x" + std::to_string(hh) + " raster");
+        cairo_surface_destroy(surf);
+        g_object_unref(h);
+        return Placeholder();
+    }
+    cairo_t* cr = cairo_create(surf);
+    RsvgRectangle viewport{0, 0, double(w), double(hh)};
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+    cairo_destroy(cr);
+    g_object_unref(h);
+    if (!ok) {
+        Log::Error("SVG '" + name + "' could not be drawn: " + (err ? err->message : "unknown error"));
+        if (err) g_error_free(err);
+        cairo_surface_destroy(surf);
+        return Placeholder();
+    }
+    cairo_surface_flush(surf);
+    auto t = std::make_shared<Texture>(w, hh, name);
+    const unsigned char* data = cairo_image_surface_get_data(surf);
+    const int stride = cairo_image_surface_get_stride(surf);
+    for (int y = 0; y < hh; ++y) {
+        const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        std::uint32_t* dst = t->mutablePixels() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
+            std::uint32_t p = src[x];
+            std::uint32_t a = p >> 24;
+            if (a == 0) { dst[x] = 0; continue; }
+            if (a == 255) { dst[x] = p; continue; }
+            std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
+            std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
+            std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
+            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_destroy(surf);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromSvgFile(const std::string& path, int widthPx, int heightPx) {
+    std::string full = ResolveContentPath(path);
+    std::string text;
+    if (!ReadWholeFile(full, text, "SVG file")) return Placeholder();
+    return FromSvgString(text, widthPx, heightPx, path);
+}
+
+std::shared_ptr<Texture> Texture::FromBytes(const void* data, std::size_t size, const std::string& name) {
+    if (!data || size == 0) {
+        Log::Error("image '" + name + "' is empty; refused");
+        return Placeholder();
+    }
+    if (size > kMaxBytes) {
+        Log::Error("image '" + name + "' is larger than the " + std::to_string(kMaxBytes >> 20) + " MB limit; refused");
+        return Placeholder();
+    }
+    auto* d = static_cast<const unsigned char*>(data);
+    ImageKind kind = Sniff(d, size);
+    if (kind == ImageKind::Svg) return FromSvgString(std::string_view(reinterpret_cast<const char*>(d), size), 0, 0, name);
+    if (kind == ImageKind::Unknown) {
+        Log::Error("image '" + name + "' is not a PNG, JPEG or SVG; refused");
+        return Placeholder();
+    }
+    int w = 0, h = 0;
+    if (!HeaderSize(kind, d, size, w, h)) {
+        Log::Error("image '" + name + "' has a broken header; refused");
+        return Placeholder();
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+        Log::Error("image '" + name + "' is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                   std::to_string(kMaxSide) + " a side; refused");
+        return Placeholder();
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(d, static_cast<int>(size));
+    SDL_Surface* s = rw ? (kind == ImageKind::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw)) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) {
+        Log::Error("image '" + name + "' could not be decoded (" + IMG_GetError() + "); refused");
+        return Placeholder();
+    }
+    if (s->w != w || s->h != h) {   // header and data disagree: treat as hostile
+        SDL_FreeSurface(s);
+        Log::Error("image '" + name + "' decoded to a different size than its header says; refused");
+        return Placeholder();
+    }
+    auto t = FromSurface(s, name);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromImageFile(const std::string& path) {
+    std::string full = ResolveContentPath(path);
+    std::string bytes;
+    if (!ReadWholeFile(full, bytes, "image file")) return Placeholder();
+    return FromBytes(bytes.data(), bytes.size(), path);
+}
+
+std::string ResolveContentPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    if (Resources::contentRoot().empty()) return path;
+    std::string p = Resources::PathOf(path);
+    std::ifstream probe(p);
+    return probe ? p : path;
+}
+
+// --- Cache ---
+
+namespace {
+std::mutex g_cacheMutex;
+std::map<std::string, std::shared_ptr<Texture>>& Cache() {
+    static std::map<std::string, std::shared_ptr<Texture>> c;
+    return c;
+}
+std::map<std::string, std::pair<float, float>>& Sizes() {
+    static std::map<std::string, std::pair<float, float>> s;
+    return s;
+}
+std::shared_ptr<Texture> Cached(const std::string& key) {
+    std::lock_guard lock(g_cacheMutex);
+    auto it = Cache().find(key);
+    return it == Cache().end() ? nullptr : it->second;
+}
+std::shared_ptr<Texture> Store(const std::string& key, std::shared_ptr<Texture> t) {
+    if (t->isPlaceholder()) return t;   // a fixed file should load on the next try
+    std::lock_guard lock(g_cacheMutex);
+    auto [it, inserted] = Cache().emplace(key, t);
+    return it->second;
+}
+}  // namespace
+
+float TextureCache::BucketScale(float scale) {
+    if (!(scale > 0)) return 1;
+    // Quarter-octave steps, rounded up so a raster is never smaller than asked.
+    float steps = std::ceil(std::log2(scale) * 4 - 1e-3f);
+    return std::pow(2.0f, steps / 4);
+}
+
+std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale) {
+    float bucket = BucketScale(scale);
+    std::string full = ResolveContentPath(path);
+    char key[64];
+    std::snprintf(key, sizeof key, "@%.4f", bucket);
+    std::string k = "svg:" + full + key;
+    if (auto t = Cached(k)) return t;
+    std::string text;
+    if (!ReadWholeFile(full, text, "SVG file")) return Texture::Placeholder();
+    float dw = 0, dh = 0;
+    if (!Texture::SvgSize(text, dw, dh, path)) return Texture::Placeholder();
+    {
+        std::lock_guard lock(g_cacheMutex);
+        Sizes()[full] = {dw, dh};
+    }
+    float s = bucket;
+    float side = std::max(dw, dh) * s;
+    if (side > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);   // largest raster allowed
+    int w = std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f)));
+    int h = std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f)));
+    w = std::min(w, Texture::kMaxSide);
+    h = std::min(h, Texture::kMaxSide);
+    return Store(k, Texture::FromSvgString(text, w, h, path));
+}
+
+bool TextureCache::SvgSize(const std::string& path, float& width, float& height) {
+    std::string full = ResolveContentPath(path);
+    {
+        std::lock_guard lock(g_cacheMutex);
+        auto it = Sizes().find(full);
+        if (it != Sizes().end()) {
+            width = it->second.first;
+            height = it->second.second;
+            return true;
+        }
+    }
+    std::string text;
+    if (!ReadWholeFile(full, text, "SVG file")) return false;
+    if (!Texture::SvgSize(text, width, height, path)) return false;
+    std::lock_guard lock(g_cacheMutex);
+    Sizes()[full] = {width, height};
+    return true;
+}
+
+std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
+    std::string full = ResolveContentPath(path);
+    std::string k = "img:" + full;
+    if (auto t = Cached(k)) return t;
+    return Store(k, Texture::FromImageFile(full));
+}
+
+void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
+
+void TextureCache::Trim() {
+    std::lock_guard lock(g_cacheMutex);
+    std::erase_if(Cache(), [](const auto& kv) { return kv.second.use_count() == 1; });
+}
+
+void TextureCache::Clear() {
+    std::lock_guard lock(g_cacheMutex);
+    Cache().clear();
+    Sizes().clear();
+}
+
+std::size_t TextureCache::size() {
+    std::lock_guard lock(g_cacheMutex);
+    return Cache().size();
+}
+
+void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+// Textures: pixels the renderer can draw, made from SVG art, PNG/JPEG files or downloaded
+// bytes, plus the cache that keeps rasterised art between scenes.
+//
+// Index
+//   Texture       FromSvgFile, FromSvgString, FromImageFile, FromBytes, Create (CPU-updated)
+//   Limits        kMaxSide (pixels a side), kMaxBytes (source size)
+//   TextureCache  Svg (rasterise once per size bucket), Image, Prepare* for scene prepare steps
+//
+// Bad input (truncated, wrong type, too big) never throws or crashes: the call logs an error
+// naming the source and returns the shared placeholder (a magenta/white checker).
+//
+// Threads: every factory may run on a worker thread (scene prepare steps); only drawing and
+// GPU uploads happen on the main thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Texture {
+public:
+    static constexpr int kMaxSide = 4096;                    // pixels, either side
+    static constexpr std::size_t kMaxBytes = 16u << 20;      // source bytes (file or download)
+
+    // --- Making textures (all return a usable texture; on failure the placeholder) ---
+    // SVG rasterised to widthPx x heightPx; 0 for either keeps the document's aspect ratio,
+    // both 0 uses the document's own size.
+    static std::shared_ptr<Texture> FromSvgFile(const std::string& path, int widthPx = 0, int heightPx = 0);
+    static std::shared_ptr<Texture> FromSvgString(std::string_view svg, int widthPx = 0, int heightPx = 0,
+                                                  const std::string& name = "svg");
+    static std::shared_ptr<Texture> FromImageFile(const std::string& path);   // PNG or JPEG
+    static std::shared_ptr<Texture> FromBytes(const void* data, std::size_t size, const std::string& name = "bytes");
+    // A blank texture whose pixels the caller updates (scratch surfaces, glyph pages).
+    static std::shared_ptr<Texture> Create(int width, int height, const std::string& name = "dynamic");
+    static std::shared_ptr<Texture> Placeholder();
+
+    // An SVG document's own size in pixels; false (logged) when it cannot be parsed.
+    static bool SvgSize(std::string_view svg, float& width, float& height, const std::string& name = "svg");
+
+    // --- Reading ---
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    bool isPlaceholder() const { return placeholder_; }
+
+    // --- Pixels (CPU copy, straight alpha, one uint32 per pixel 0xAARRGGBB) ---
+    const std::uint32_t* pixels() const { return pixels_.data(); }
+    std::uint32_t* mutablePixels() { return pixels_.data(); }
+    std::uint32_t GetPixel(int x, int y) const;                // y down from the top row; 0 outside
+    void SetPixel(int x, int y, std::uint32_t argb);
+    // Tells the renderer which pixels changed since the last draw (whole texture by default).
+    void MarkDirty();
+    void MarkDirty(int x, int y, int w, int h);
+    // Textures updated often stay out of the shared atlas pages.
+    bool dynamic() const { return dynamic_; }
+
+    // --- Device side (main thread; used by the draw path) ---
+    struct Binding {
+        SDL_Texture* texture = nullptr;  // what to draw with
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // where this texture sits in it
+    };
+    Binding Bind(SDL_Renderer* renderer);
+
+    Texture(int width, int height, std::string name);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+private:
+    friend class TextureAtlas;
+    int width_ = 0, height_ = 0;
+    std::string name_;
+    std::vector<std::uint32_t> pixels_;
+    bool placeholder_ = false;
+    bool dynamic_ = false;
+    // Device state.
+    SDL_Texture* own_ = nullptr;       // a texture of its own (large or dynamic)
+    std::uint64_t device_ = 0;         // which renderer own_/atlas slot belong to
+    int atlasPage_ = -1;
+    int atlasX_ = 0, atlasY_ = 0;
+    bool dirty_ = true;
+    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+};
+
+// Rasterised art and decoded images shared by name. Thread-safe.
+class TextureCache {
+public:
+    // SVG file (absolute, or relative to the content folder) rasterised so that one document
+    // pixel covers `scale` texture pixels; scale is rounded to a small set of buckets so nearby
+    // sizes share one raster.
+    static std::shared_ptr<Texture> Svg(const std::string& path, float scale = 1);
+    static std::shared_ptr<Texture> Image(const std::string& path);
+    // For scene prepare steps on a worker: rasterise now so the build step finds it cached.
+    static void PrepareSvg(const std::string& path, float scale);
+    static float BucketScale(float scale);   // the bucket a requested scale falls into
+    // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
+    static bool SvgSize(const std::string& path, float& width, float& height);
+
+    static void Trim();              // forgets textures no one else holds (after scene unloads)
+    static void Clear();             // forgets everything (tests, shutdown)
+    static std::size_t size();
+};
+
+// Resolves a content-relative path (absolute paths pass through).
+std::string ResolveContentPath(const std::string& path);
+
+}  // namespace engine

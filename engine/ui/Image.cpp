@@ -1,0 +1,56 @@
+#include "engine/ui/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+void Image::SetNativeSize() {
+    if (!sprite_) return;
+    rectTransform()->SetSize(sprite_->size() * 100.0f);
+}
+
+void Image::Render(DrawList& list) {
+    Color col = drawColor();
+    if (col.a <= 0) return;
+    RectTransform* rt = rectTransform();
+    Rect r = rt->rect();
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (sprite_) sprite_->uv(u0, v0, u1, v1);
+    if (sprite_ && preserveAspect) {
+        Vector2 sz = sprite_->size();
+        if (sz.x > 0 && sz.y > 0) {
+            float s = std::min(r.width / sz.x, r.height / sz.y);
+            float w = sz.x * s, h = sz.y * s;
+            r = {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+        }
+    }
+    if (type == ImageType::Filled) {
+        float f = std::clamp(fillAmount, 0.0f, 1.0f);
+        if (f <= 0) return;
+        if (fillMethod == FillMethod::Horizontal) {
+            r.width *= f;
+            u1 = u0 + (u1 - u0) * f;
+        } else {
+            r.height *= f;
+            v0 = v1 - (v1 - v0) * f;   // uv v grows downwards
+        }
+    }
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    Vector2 q[4] = {m.MultiplyPoint({r.xMin(), r.yMin(), 0}), m.MultiplyPoint({r.xMax(), r.yMin(), 0}),
+                    m.MultiplyPoint({r.xMax(), r.yMax(), 0}), m.MultiplyPoint({r.xMin(), r.yMax(), 0})};
+    if (sprite_ && sprite_->isSvg()) {
+        Vector3 s = transform()->lossyScale();
+        float pxPerUnit = list.pixelsPerUnit() * std::max(std::fabs(s.x), std::fabs(s.y));
+        Vector2 ssz = sprite_->size();
+        float shown = std::max(r.width / std::max(ssz.x, 1e-6f), r.height / std::max(ssz.y, 1e-6f));
+        sprite_->RequestScreenScale(pxPerUnit * shown);
+    }
+    auto tex = sprite_ ? sprite_->texture() : nullptr;
+    list.Quad(tex.get(), q, u0, v0, u1, v1, col);
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+// Image: a sprite (or a flat colour when it has none) stretched over its rectangle.
+#pragma once
+#include <memory>
+
+#include "engine/render/Sprite.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical };
+
+class Image : public Graphic {
+public:
+    const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
+    void SetSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+    bool preserveAspect = false;    // fit the sprite inside the rectangle, centred
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;           // filled type: 0..1 from the left (or bottom)
+    void SetNativeSize();           // rectangle = the sprite's size in canvas units at 100 px a unit
+
+    void Render(DrawList& list) override;
+    std::string TypeName() const override { return "Image"; }
+
+private:
+    std::shared_ptr<Sprite> sprite_;
+};
+
+}  // namespace engine
