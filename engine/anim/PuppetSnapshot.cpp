@@ -210,4 +210,18 @@ RgbaImage SnapshotPose(const Puppet& puppet, float ppw, int margin, Vector2* cen
     return img;
 }
 
+std::shared_ptr<Sprite> SpriteFromImage(const RgbaImage& image, float pixelsPerUnit, const std::string& name) {
+    if (image.width <= 0 || image.height <= 0) return nullptr;
+    auto tex = Texture::Create(image.width, image.height, name);
+    std::uint32_t* dst = tex->mutablePixels();
+    for (int i = 0; i < image.width * image.height; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<std::size_t>(i) * 4];
+        std::uint32_t a = p[3];
+        auto un = [a](std::uint8_t c) -> std::uint32_t { return a ? std::min<std::uint32_t>(255, (c * 255u + a / 2) / a) : 0; };
+        dst[i] = (a << 24) | (un(p[0]) << 16) | (un(p[1]) << 8) | un(p[2]);
+    }
+    tex->MarkDirty();
+    return Sprite::Create(tex, pixelsPerUnit);
+}
+
 }  // namespace engine

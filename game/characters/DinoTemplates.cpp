@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/anim/PuppetSnapshot.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/core/Resources.h"
 #include "game/characters/Dinosaur.h"
 
@@ -16,7 +17,7 @@ const Color kInk = Color::FromHex(0x2B2340);
 
 // The colouring scene's pictures of the lifeless pose, made once per species.
 struct PosePictures {
-    std::shared_ptr<const RgbaImage> outline, silhouette;
+    std::shared_ptr<Sprite> outline, silhouette;
     Vector2 center;                          // skeleton-space centre of both pictures
 };
 
@@ -30,30 +31,22 @@ const PosePictures& PicturesOf(const std::string& slug) {
     puppet.animation = "dead";
     puppet.PoseOwn(0);
     RgbaImage pose = SnapshotPose(puppet, kSnapshotPpw, 12, &p.center);
-    p.outline = std::make_shared<const RgbaImage>(OutlineOf(pose, kInk, 7));
-    p.silhouette = std::make_shared<const RgbaImage>(SilhouetteOf(pose, kInk));
+    p.outline = SpriteFromImage(OutlineOf(pose, kInk, 7), kSnapshotPpw, slug + " outline");
+    p.silhouette = SpriteFromImage(SilhouetteOf(pose, kInk), kSnapshotPpw, slug + " silhouette");
     return p;
 }
 
-std::shared_ptr<const RgbaImage> Picture(const std::string& file, int w, int h) {
-    static std::map<std::string, std::shared_ptr<const RgbaImage>> cache;
+std::shared_ptr<Sprite> Picture(const std::string& file) {
+    static std::map<std::string, std::shared_ptr<Sprite>> cache;
     auto& slot = cache[file];
-    if (slot) return slot;
-    auto text = Resources::ReadFile("puppets/" + file);
-    if (!text) {
-        Log::Error("DinoTemplates: content/puppets/" + file + " not found");
-        slot = std::make_shared<const RgbaImage>();
-    } else {
-        slot = std::make_shared<const RgbaImage>(RasteriseSvg(*text, w, h));
-    }
+    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, kSnapshotPpw);
     return slot;
 }
 
-SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<const RgbaImage> image, int order, Color color = Color::white()) {
+SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int order, Color color = Color::white()) {
     auto* s = g.AddComponent<SpriteRenderer>();
-    s->image = std::move(image);
-    s->pixelsPerUnit = kSnapshotPpw;
-    s->sortingOrder = order;
+    s->SetSprite(std::move(sprite));
+    s->SetSortingOrder(order);
     s->SetColor(color);
     return s;
 }
@@ -67,7 +60,7 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     // Drawn back to front: ground shadow, silhouette, outline ring, the puppet.
     GameObject* ground = GameObject::Create("GroundShadow", root.transform());
     ground->transform()->SetLocalPosition({0.1f, 0.02f, 0});
-    AddSprite(*ground, Picture("ground_shadow.svg", 400, 80), -3);
+    AddSprite(*ground, Picture("ground_shadow.svg"), -3);
     ground->SetActive(false);
     dino->_GroundShadow = ground->transform();
 
@@ -106,7 +99,7 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
 
     GameObject* bowlArt = GameObject::Create("BowlArt", root.transform());
     bowlArt->transform()->SetLocalPosition({settings.bowlOffset.x, settings.bowlOffset.y, 0});
-    AddSprite(*bowlArt, Picture("bowl.svg", 200, 110), 1);
+    AddSprite(*bowlArt, Picture("bowl.svg"), 1);
     GameObject* bowl = GameObject::Create("Bowl", bowlArt->transform());
     bowl->transform()->SetLocalPosition({0, 0.2f, 0});  // where food lands, just inside the rim
     bowlArt->SetActive(false);
