@@ -62,9 +62,4 @@ private:
 
 }  // namespace engine
 
-class Dinosaur : public engine::Component {
-public:
-    std::vector<engine::Color> DinoColors;
-    void InitForUnlockCanvas(const std::vector<engine::Color>* colors) { if (colors) DinoColors = *colors; }
-    bool WantsUpdate() const override { return false; }
-};
+#include "game/characters/Dinosaur.h"
