@@ -252,7 +252,11 @@ void ScratchInput::FeedFromPointer() {
         return Vector2{w.x, w.y};
     };
     if (pressed && !f.down) {
-        f.blocked = EventSystem::current().Raycast(screen).isUI;
+        // Only a control (something that takes a tap) keeps the finger from scratching; a
+        // full-screen overlay that merely catches rays does not.
+        RaycastResult hit = EventSystem::current().Raycast(screen);
+        f.blocked = hit.isUI && (EventSystem::GetEventHandler<IPointerClickHandler>(hit.gameObject) ||
+                                 EventSystem::GetEventHandler<IPointerDownHandler>(hit.gameObject));
         if (!f.blocked && cam && !Registry().empty()) {
             f.down = true;
             f.last = screen;
