@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
@@ -72,7 +73,7 @@ void DigGame::StartDigGame() {
         else
             Log::Warning("DigGame: MainGame has no species; digging the scene's own");
     }
-    totalBones = _dinoData ? static_cast<int>(_dinoData->Bones.size()) : 0;
+    totalBones = static_cast<int>(BoneSprites().size());
     bonesDone = 0;
     if (!_dinoData) Log::Error("DigGame: no species to dig — set _dinoData in the scene or start through MainGame");
     SpawnBones();
@@ -97,7 +98,8 @@ void DigGame::SpawnBones() {
     const float height = static_cast<float>(Screen::height());
 
     std::vector<Vector3> placed;
-    for (const auto& sprite : _dinoData->Bones) {
+    const auto sprites = BoneSprites();
+    for (const auto& sprite : sprites) {
         int tries = 0;
         Vector3 candidate;
         while (true) {
@@ -128,12 +130,29 @@ void DigGame::SpawnBones() {
 
         GameObject* copy = GameObject::Instantiate(Bone, candidate, transform());
         if (!copy) continue;
+        // Distinct names, so a script or a dump can tell the bones apart.
+        copy->SetName(Bone.name + "_" + std::to_string(placed.size()));
         copy->transform()->SetRotation(Quaternion::Euler(0, 0, 360.0f * Random::value()));
         if (auto* b = copy->GetComponent<::Bone>())
             b->Initialize(sprite);
         else
             Log::Error("DigGame: the Bone template has no Bone component");
     }
+}
+
+// The species' bone sprites; a definition read from its file carries only the art's paths,
+// so the sprites are made here once per species.
+const std::vector<std::shared_ptr<Sprite>>& DigGame::BoneSprites() {
+    static const std::vector<std::shared_ptr<Sprite>> none;
+    if (!_dinoData) return none;
+    if (!_dinoData->Bones.empty() || _dinoData->BoneArt.empty()) return _dinoData->Bones;
+    if (artFor_ != _dinoData) {
+        artSprites_.clear();
+        for (const std::string& path : _dinoData->BoneArt)
+            artSprites_.push_back(Sprite::FromSvgFile(path, kBonePixelsPerUnit));
+        artFor_ = _dinoData;
+    }
+    return artSprites_;
 }
 
 void DigGame::RestartGame() {

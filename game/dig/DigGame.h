@@ -20,6 +20,7 @@
 
 namespace engine {
 class Camera;
+class Sprite;
 }
 class Bone;
 class BonesBackpack;
@@ -33,6 +34,7 @@ public:
     static constexpr int kMaxTries = 50000;          // placement tries per bone before giving up
     static constexpr float kBoneSpacing = 1.2f;      // world units between bones of one dig
     static constexpr float kKeepAway = 2.5f;         // world units from the backpack and the guide
+    static constexpr float kBonePixelsPerUnit = 400; // bone art drawn from the species' SVG files
 
     // --- Wiring (set by the scene builder) ---
     engine::Ref<engine::GameObject> digParticles;             // particles under the finger (itself and children)
@@ -95,10 +97,13 @@ private:
     engine::Vector2 PointerWorld(const engine::PointerEventData& eventData) const;
     void PlayParticles(bool play);
     std::string DinoName() const;
+    const std::vector<std::shared_ptr<engine::Sprite>>& BoneSprites();
     void RenewCelebration();
 
     engine::Ref<EventsManager> hub_;
     engine::Ref<engine::ScratchCard> firstLayer_;
+    std::vector<std::shared_ptr<engine::Sprite>> artSprites_;  // made from BoneArt when Bones is empty
+    const SO_Dinosaur* artFor_ = nullptr;
     bool celebrationUsed_ = false;  // shown in this scene; an overlay shows only once
     engine::EventToken boneDoneToken_ = 0, closedToken_ = 0, progressToken_ = 0;
 };
