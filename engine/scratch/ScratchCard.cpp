@@ -43,7 +43,7 @@ void ScratchCard::EnsureMask() {
     if (hasMask_ && mask_.width() == mw && mask_.height() == mh) return;
     mask_ = ScratchMask(mw, mh);
     hasMask_ = true;
-    texture_.reset();  // the pixels follow at the next draw
+    tiles_.clear();  // the pixels follow at the next draw
     cover_.clear();
 }
 
@@ -127,47 +127,63 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
+void ScratchCard::MakeTiles() {
+    const int w = mask_.width(), h = mask_.height();
+    cover_.assign(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
+    if (!coverArt.empty()) {
+        // The cover is rasterised near the mask's size and sampled to it once.
+        float dw = 0, dh = 0;
+        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
+            auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
+            const int aw = art->width(), ah = art->height();
+            const std::uint32_t* src = art->pixels();
+            for (int y = 0; y < h; ++y) {
+                const int sy = std::min(ah - 1, y * ah / h);
+                for (int x = 0; x < w; ++x)
+                    cover_[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
+            }
+        } else {
+            Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+        }
+    }
+    const std::string name = "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt);
+    for (int y0 = 0; y0 < h; y0 += kTile)
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int tw = std::min(kTile, w - x0), th = std::min(kTile, h - y0);
+            tiles_.push_back({x0, y0, tw, th, Texture::Create(tw, th, name)});
+        }
+}
+
 void ScratchCard::Upload() {
     EnsureMask();
-    const int w = mask_.width(), h = mask_.height();
     MaskDirtyRect d;
-    if (!texture_) {
-        texture_ = Texture::Create(w, h, "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
-        cover_.assign(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
-        if (!coverArt.empty()) {
-            // The cover is rasterised near the mask's size and sampled to it once.
-            float dw = 0, dh = 0;
-            if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
-                auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
-                const int aw = art->width(), ah = art->height();
-                const std::uint32_t* src = art->pixels();
-                for (int y = 0; y < h; ++y) {
-                    const int sy = std::min(ah - 1, y * ah / h);
-                    for (int x = 0; x < w; ++x)
-                        cover_[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
-                }
-            } else {
-                Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
-            }
-        }
+    if (tiles_.empty()) {
+        MakeTiles();
         mask_.TakeDirty();
-        d = {0, 0, w, h};
+        d = {0, 0, mask_.width(), mask_.height()};
     } else {
         d = mask_.TakeDirty();
         if (d.empty()) return;
     }
-    // Only the rows a stamp touched: the cover's alpha where the mask is covered, clear elsewhere.
-    std::uint32_t* px = texture_->mutablePixels();
-    for (int y = d.y0; y < d.y1; ++y) {
-        const std::uint8_t* m = mask_.row(y);
-        const std::size_t row = static_cast<std::size_t>(y) * w;
-        for (int x = d.x0; x < d.x1; ++x) {
-            const std::uint32_t c = cover_[row + x];
-            const std::uint32_t a = ((c >> 24) * m[x] + 127) / 255;
-            px[row + x] = (a << 24) | (c & 0x00FFFFFFu);
+    // Only the rows a stamp touched, in the tiles it touched: the cover's alpha where the mask
+    // is covered, clear elsewhere.
+    const int w = mask_.width();
+    for (Tile& t : tiles_) {
+        const int x0 = std::max(d.x0, t.x0), x1 = std::min(d.x1, t.x0 + t.w);
+        const int y0 = std::max(d.y0, t.y0), y1 = std::min(d.y1, t.y0 + t.h);
+        if (x0 >= x1 || y0 >= y1) continue;
+        std::uint32_t* px = t.texture->mutablePixels();
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* m = mask_.row(y);
+            const std::uint32_t* c = cover_.data() + static_cast<std::size_t>(y) * w;
+            std::uint32_t* out = px + static_cast<std::size_t>(y - t.y0) * t.w - t.x0;
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t a = ((c[x] >> 24) * m[x] + 127) / 255;
+                out[x] = (a << 24) | (c[x] & 0x00FFFFFFu);
+            }
         }
+        t.texture->MarkDirty(x0 - t.x0, y0 - t.y0, x1 - x0, y1 - y0);
     }
-    texture_->MarkDirty(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
 }
 
 void ScratchCard::Render(DrawList& list) {
@@ -176,14 +192,17 @@ void ScratchCard::Render(DrawList& list) {
     if (mask_.erasedCount() == mask_.texelCount()) return;
     Upload();
     const Matrix4x4& m = transform()->localToWorldMatrix();
-    const float hx = size.x * 0.5f, hy = size.y * 0.5f;
-    Vector2 corners[4];
-    const Vector3 local[4] = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
-    for (int i = 0; i < 4; ++i) {
-        Vector3 p = m.MultiplyPoint(local[i]);
-        corners[i] = {p.x, p.y};
+    // Texel edges to local units: x from the left edge, y down from the top edge.
+    const float ux = size.x / static_cast<float>(mask_.width()), uy = size.y / static_cast<float>(mask_.height());
+    auto corner = [&](int tx, int ty) {
+        Vector3 p = m.MultiplyPoint({-size.x * 0.5f + static_cast<float>(tx) * ux, size.y * 0.5f - static_cast<float>(ty) * uy, 0});
+        return Vector2{p.x, p.y};
+    };
+    for (const Tile& t : tiles_) {
+        const Vector2 corners[4] = {corner(t.x0, t.y0 + t.h), corner(t.x0 + t.w, t.y0 + t.h), corner(t.x0 + t.w, t.y0),
+                                    corner(t.x0, t.y0)};
+        list.Quad(t.texture.get(), corners, 0, 0, 1, 1, color);
     }
-    list.Quad(texture_.get(), corners, 0, 0, 1, 1, color);
 }
 
 // --- ScratchInput ---

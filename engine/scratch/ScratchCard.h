@@ -71,10 +71,18 @@ private:
     void Erase(Vector2 fromMask, Vector2 toMask);
     void Report(int before);
     float BrushInTexels() const;
-    void Upload();                       // the dirty rows of the mask into the texture
+    void Upload();                       // the dirty rows of the mask into the tiles
+    void MakeTiles();
 
+    // The cover is drawn as tiles of at most kTile texels a side: a stamp touches one or a few,
+    // and no texture is larger than every back end handles well.
+    static constexpr int kTile = 512;
+    struct Tile {
+        int x0, y0, w, h;                // texels of the mask
+        std::shared_ptr<Texture> texture;
+    };
     ScratchMask mask_;
-    std::shared_ptr<Texture> texture_;   // cover pixels with the mask as alpha
+    std::vector<Tile> tiles_;            // cover pixels with the mask as alpha
     std::vector<std::uint32_t> cover_;   // the cover at mask size, straight alpha
     bool hasMask_ = false;
     std::map<int, Vector2> lastSample_;  // mask coordinates of each pointer's last sample
