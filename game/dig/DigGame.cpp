@@ -105,7 +105,7 @@ void DigGame::SpawnBones() {
         while (true) {
             ++tries;
             float x = Random::Range(SidesPadding, width - SidesPadding);
-            float lowY = cam->WorldToScreenPoint(cam->ViewportToWorldPoint({0, 0.25f, 0})).y + DownPadding;
+            float lowY = cam->ViewportToScreenPoint({0, 0.25f, 0}).y + DownPadding;
             float y = Random::Range(lowY, height - TopPadding);
             Vector3 w = cam->ScreenToWorldPoint({x, y, 0});
             candidate = {w.x, w.y, 0};
