@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/characters/PopOnEnable.h"
+#include "game/characters/StayInView.h"
 #include "game/characters/Tiny.h"
 #include "game/characters/VictoryCelebration.h"
 
@@ -125,13 +126,14 @@ void GuideHappy(Animator& a) {
 }
 
 void GuideCelebration(Animator& a) {
-    // Hops and spins until the celebration closes.
+    // Hops and rocks from side to side until the celebration closes.
     GuideParts p = PartsOf(a);
     Rest(p);
     Flap(p, 40, 0.22f, -1);
     if (!p.hop) return;
     Tweens::JumpLocal(p.hop, {.end = {0, 0, 0}, .power = 0.8f, .jumps = 1}, 0.55f, {.loops = -1});
-    Tweens::RotateLocal(p.hop, {0, 0, 360}, 1.1f, {.ease = Ease::InOutSine, .loops = -1, .relative = true});
+    p.hop->SetLocalEulerAngles({0, 0, -10});
+    Tweens::RotateLocal(p.hop, {0, 0, 10}, 0.55f, {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 }
 
 std::shared_ptr<const AnimatorController> GuideController() {
@@ -252,33 +254,33 @@ void Pulse(Transform* t, float to, float seconds) {
 
 constexpr int kCelebrationOrder = 500;  // in front of everything of a minigame
 
-ParticleSystem* Confetti(GameObject& root, const char* name, Color color, Vector2 at, std::uint32_t seedShift) {
-    GameObject* g = GameObject::Create(name, root.transform());
+ParticleSystem* Confetti(GameObject& effects, const char* name, Color color, Vector2 at, std::uint32_t seedShift) {
+    GameObject* g = GameObject::Create(name, effects.transform());
     g->transform()->SetLocalPosition({at.x, at.y, 0});
     auto* p = g->AddComponent<ParticleSystem>();
     p->SetSprite(Art("celebration/confetti.svg"));
     p->SetSortingOrder(kCelebrationOrder + 5);
     p->settings = ParticleSettings{
         .duration = 1.0f + 0.1f * static_cast<float>(seedShift), .looping = true, .playOnAwake = true,
-        .rate = 14, .burst = 10, .maxParticles = 120, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
+        .rate = 8, .burst = 6, .maxParticles = 70, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
         .speed = 3.0f, .speedJitter = 0.5f, .directionDegrees = -90, .spreadDegrees = 70,
-        .radius = 2.4f, .gravity = {0, -2.5f}, .size = 0.32f, .endSize = 0.28f, .spinDegrees = 320,
+        .radius = 1.6f, .gravity = {0, -2.5f}, .size = 0.36f, .endSize = 0.3f, .spinDegrees = 320,
         .color = color, .endColor = {color.r, color.g, color.b, 0.6f}, .worldSpace = true};
     return p;
 }
 
-ParticleSystem* Twinkles(GameObject& root) {
-    GameObject* g = GameObject::Create("Twinkles", root.transform());
-    g->transform()->SetLocalPosition({0, 60, 0});
+ParticleSystem* Twinkles(GameObject& effects) {
+    GameObject* g = GameObject::Create("Twinkles", effects.transform());
+    g->transform()->SetLocalPosition({0, 0.55f, 0});  // behind the star
     auto* p = g->AddComponent<ParticleSystem>();
     p->SetSprite(Art("celebration/sparkle.svg"));
     p->SetSortingOrder(kCelebrationOrder + 4);
     p->settings = ParticleSettings{
         .duration = 1.2f, .looping = true, .playOnAwake = true, .rate = 10, .burst = 26,
-        .maxParticles = 80, .lifetime = 1.3f, .lifetimeJitter = 0.3f, .speed = 5.5f, .speedJitter = 0.4f,
-        .directionDegrees = 90, .spreadDegrees = 360, .radius = 0.8f, .gravity = {0, -3},
+        .maxParticles = 80, .lifetime = 1.2f, .lifetimeJitter = 0.3f, .speed = 6.5f, .speedJitter = 0.4f,
+        .directionDegrees = 90, .spreadDegrees = 360, .radius = 1.7f, .gravity = {0, -3},
         .size = 0.55f, .endSize = 0.12f, .spinDegrees = 180,
-        .color = kYellow, .endColor = {1, 1, 1, 0}, .worldSpace = true};
+        .color = kYellow, .endColor = {kYellow.r, kYellow.g, kYellow.b, 0}, .worldSpace = true};
     return p;
 }
 
@@ -296,20 +298,25 @@ void BuildVictoryCelebration(GameObject& root) {
     Tweens::RotateLocal(rays->transform(), {0, 0, 360}, 14, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
     GameObject* star = GameObject::Create("Star", root.transform());
-    Rect(star, {0, 60}, {460, 460});
+    Rect(star, {0, 60}, {520, 520});
     star->AddComponent<PopOnEnable>();
-    Image* face = ImageChild(*star, "Face", "celebration/star_badge.svg", {0, 0}, {460, 460});
+    Image* face = ImageChild(*star, "Face", "celebration/star_badge.svg", {0, 0}, {520, 520});
     Pulse(face->transform(), 1.07f, 0.7f);
 
-    // Confetti falls from just above the top edge, in the four UI colours.
+    // Particles live in the world, not on the canvas: they follow the camera from a child, in
+    // world units of the 10-unit-tall view. Confetti falls from just above the top edge, in the
+    // four UI colours.
+    GameObject* effects = GameObject::Create("Effects", root.transform());
+    effects->AddComponent<StayInView>();
+    // Eight narrow columns, the colours taking turns, so they mix as they fall.
     const Color colours[] = {kYellow, kGreen, kRed, kBlue};
-    const float xs[] = {-660, -220, 220, 660};
     std::vector<Ref<ParticleSystem>> particles;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const std::string name = "Confetti" + std::to_string(i + 1);
-        particles.push_back(Confetti(root, name.c_str(), colours[i], {xs[i], 640}, static_cast<std::uint32_t>(i)));
+        const float x = -7.7f + 2.2f * static_cast<float>(i);
+        particles.push_back(Confetti(*effects, name.c_str(), colours[(i * 3) % 4], {x, 6.0f}, static_cast<std::uint32_t>(i)));
     }
-    particles.push_back(Twinkles(root));
+    particles.push_back(Twinkles(*effects));
 
     auto* fanfare = root.AddComponent<AudioSource>();
     fanfare->clip = Synth::Load(kCelebrationSound);

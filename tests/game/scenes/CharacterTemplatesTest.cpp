@@ -66,7 +66,7 @@ TEST_F(CharacterTemplates, CelebrationPlaysItsEffectsAndATapEndsIt) {
     auto* celebration = g->GetComponent<VictoryCelebration>();
     ASSERT_NE(celebration, nullptr);
     ASSERT_TRUE(celebration->victoryScene);
-    ASSERT_EQ(celebration->particles.size(), 5u);
+    ASSERT_EQ(celebration->particles.size(), 9u);
 
     int closed = 0;
     EventsManager::Instance->CelebrationClosed.Add([&closed] { ++closed; });
