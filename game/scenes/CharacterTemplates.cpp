@@ -359,8 +359,14 @@ void BuildCanvasUnlock(GameObject& root) {
     // Dims the feeding scene and keeps its foods from being dragged under the card.
     FullScreen(root, "Dim", {kOutline.r, kOutline.g, kOutline.b, 0.45f});
 
-    Image* panel = ImageChild(root, "Card", "unlock/card_panel.svg", {0, 20}, {1000, 820});
-    panel->gameObject()->AddComponent<PopOnEnable>();
+    // The card is drawn in four quarters: the software renderer of the headless mode smears
+    // textured triangles that span most of the screen.
+    GameObject* panel = GameObject::Create("Card", root.transform());
+    Rect(panel, {0, 20}, {1000, 820});
+    panel->AddComponent<PopOnEnable>();
+    for (const auto& [quarter, at] : {std::pair{"tl", Vector2{-250, 205}}, std::pair{"tr", Vector2{250, 205}},
+                                      std::pair{"bl", Vector2{-250, -205}}, std::pair{"br", Vector2{250, -205}}})
+        ImageChild(*panel, quarter, std::string("unlock/card_panel_") + quarter + ".svg", at, {500, 410})->raycastTarget = false;
     GameObject* window = GameObject::Create("DinoImagePlaceholder", panel->transform());
     Rect(window, {0, 92}, {860, 520});
     card->DinoImagePlaceholder = window->transform();
