@@ -4,11 +4,14 @@
 //
 //   character_stage --show celebration --script FILE|-
 //   character_stage --show unlock --species ID --script FILE|-
+//   character_stage --show guide --script FILE|-    (close-up: in at 0 s, happy at 1.5 s,
+//                                                    celebration at 3 s, out at 5 s)
 //   options: --content DIR, --size WxH (default 1920x1080), --fps N
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <chrono>
 #include <string>
 
 #include "engine/anim/SkeletonRenderer.h"
@@ -76,6 +79,20 @@ void BuildStage(const Options& o) {
     GameObject* guide = GameObject::Instantiate(*Resources::LoadTemplate("Tiny"), Vector3{-6.2f, -3.3f, 0});
     Tiny* tiny = guide->GetComponent<Tiny>();
 
+    if (o.show == "guide") {
+        cam->GetComponent<Camera>()->SetOrthographicSize(2.0f);
+        guide->transform()->SetPosition({0, -1.6f, 0});
+        Ref<Tiny> t(tiny);
+        struct Cue { float at; void (Tiny::*move)(); };
+        static const Cue cues[] = {{0.0f, &Tiny::In}, {1.5f, static_cast<void (Tiny::*)()>(&Tiny::Happy)},
+                                   {3.0f, &Tiny::Celebration}, {5.0f, &Tiny::Out}};
+        for (const Cue& c : cues)
+            [](Ref<Tiny> who, Cue cue) -> Task {
+                co_await Delay(std::chrono::milliseconds(static_cast<int>(cue.at * 1000)));
+                if (who) (who.get()->*cue.move)();
+            }(t, c);
+        return;
+    }
     if (o.show == "celebration") {
         GameObject* overlay = GameObject::Instantiate(*Resources::LoadTemplate("VictoryCelebration"));
         overlay->SetActive(false);
@@ -120,7 +137,7 @@ bool Parse(int argc, char** argv, Options& o) {
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) return false;
         } else return false;
     }
-    return (o.show == "celebration" || o.show == "unlock") && o.fps > 0;
+    return (o.show == "celebration" || o.show == "unlock" || o.show == "guide") && o.fps > 0;
 }
 
 }  // namespace
@@ -128,7 +145,7 @@ bool Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: character_stage --show celebration|unlock [--species ID] [--script FILE|-] "
+        std::fprintf(stderr, "usage: character_stage --show celebration|unlock|guide [--species ID] [--script FILE|-] "
                              "[--content DIR] [--size WxH] [--fps N]\n");
         return 2;
     }
