@@ -12,13 +12,14 @@
 #include <string>
 
 #include "app/DebugScene.h"
+#include "app/HostServices.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/storage/Preferences.h"
-#include "game/GameScenes.h"
+#include "game/scenes/GameScenes.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
         po.dpi = o.dpi > 0 ? o.dpi : 96;
         po.safeArea = o.safeArea;
         if (!platform.Open(po)) return 3;
+        app::StartHostServices(true, o.locale);
         StartScenes();
         if (o.debug) app::AddFpsReadout();
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
@@ -170,8 +172,9 @@ int main(int argc, char** argv) {
             code = automation.Run(script, std::cout, std::cerr);
         }
         if (code == 0) engine::Preferences::Save();
-        platform.Close();
         engine::Engine::Shutdown();
+        app::StopHostServices();
+        platform.Close();
         return code;
     }
 
@@ -184,11 +187,13 @@ int main(int argc, char** argv) {
     po.safeArea = o.safeArea;
     po.softwareRenderer = o.software;
     if (!platform.Open(po)) return 3;
+    app::StartHostServices(false, o.locale);
     StartScenes();
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();
-    platform.Close();
     engine::Engine::Shutdown();
+    app::StopHostServices();
+    platform.Close();
     return 0;
 }

@@ -82,7 +82,9 @@ HeadlessRunner::HeadlessRunner(int fps) : fps_(fps > 0 ? fps : 60), clock_(std::
 }
 
 void HeadlessRunner::Frame() {
-    clock_->Advance(1.0 / fps_);
+    // Whole frames over the rate, not a running sum, so long runs do not drift.
+    ++frames_;
+    clock_->Set(static_cast<double>(frames_) / fps_);
     Engine::Frame();
 }
 

@@ -62,6 +62,7 @@ public:
     ManualClock& clock() { return *clock_; }
 private:
     int fps_;
+    long long frames_ = 0;
     std::shared_ptr<ManualClock> clock_;
 };
 

@@ -80,8 +80,8 @@ bool Ready(RoutineSlot& s, bool endOfFrame) {
         case WaitKind::None:
         case WaitKind::NextFrame: return !endOfFrame;
         case WaitKind::EndOfFrame: return endOfFrame;
-        case WaitKind::GameTime: return !endOfFrame && Time::timeAsDouble() >= p.until;
-        case WaitKind::RealTime: return !endOfFrame && Time::realtimeSinceStartupAsDouble() >= p.until;
+        case WaitKind::GameTime: return !endOfFrame && Time::timeAsDouble() >= p.until - 1e-7;
+        case WaitKind::RealTime: return !endOfFrame && Time::realtimeSinceStartupAsDouble() >= p.until - 1e-7;
         case WaitKind::Until: return !endOfFrame && p.condition && p.condition();
         case WaitKind::While: return !endOfFrame && !(p.condition && p.condition());
         case WaitKind::Operation: return !endOfFrame && (!p.operation || p.operation->isDone());
@@ -254,7 +254,7 @@ void Scheduler::StepTasks() {
     double now = Time::realtimeSinceStartupAsDouble();
     st.dueTasks.clear();
     for (std::size_t i = 0; i < st.tasks.size();) {
-        if (st.tasks[i].due <= now + 1e-9) {
+        if (st.tasks[i].due <= now + 1e-7) {
             st.dueTasks.push_back(st.tasks[i]);
             st.tasks.erase(st.tasks.begin() + static_cast<long>(i));
         } else {

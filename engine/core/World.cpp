@@ -810,3 +810,7 @@ bool SceneManager::deterministicLoads() { return World::Get().deterministic; }
 bool SceneManager::isLoading() { return World::Get().hasPendingOps(); }
 
 }  // namespace engine
+
+namespace engine {
+Scene GameObject::scene() const { return Scene(scene_); }
+}  // namespace engine

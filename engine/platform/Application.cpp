@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/HostBridge.h"
 
 namespace engine {
 namespace {
@@ -19,7 +20,10 @@ std::string Application::identifier() { return DM_APP_ID; }
 std::string Application::productName() { return DM_PRODUCT_NAME; }
 std::string Application::version() { return DM_VERSION; }
 
-void Application::SetLocale(const std::string& locale) { g_locale = locale; }
+void Application::SetLocale(const std::string& locale) {
+    g_locale = locale;
+    HostBridge::SetLocaleOverride(locale);
+}
 
 std::string Application::LanguageNameOfLocale(const std::string& locale) {
     std::string code;
@@ -40,15 +44,8 @@ std::string Application::LanguageNameOfLocale(const std::string& locale) {
     return code.empty() || code == "c" || code == "posix" ? "English" : "Unknown";
 }
 
-std::string Application::systemLanguage() {
-    if (!g_locale.empty()) return LanguageNameOfLocale(g_locale);
-    // LANGUAGE may list several ("es:en"); the first wins, as it does for messages.
-    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return LanguageNameOfLocale(v);
-    }
-    return "English";
-}
+// One reading of the locale for the whole game: the host bridge's.
+std::string Application::systemLanguage() { return HostBridge::systemLanguage(); }
 
 bool Application::isFocused() { return g_focused; }
 bool Application::isPaused() { return g_paused; }

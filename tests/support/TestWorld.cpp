@@ -1,5 +1,7 @@
 #include "tests/support/TestWorld.h"
 
+#include "engine/tween/Tween.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -37,9 +39,13 @@ TestWorld::TestWorld(int fps, std::uint64_t seed) : runner_(fps) {
     engine::Paths::SetUserDir(userDir_);
     engine::Resources::SetContentRoot(ContentDir());
     engine::Preferences::Close();
+    // The tween pool outlives engine resets; a fresh world starts with no tweens of an old one.
+    engine::Tweens::Reset();
+    engine::Tweens::Init();
 }
 
 TestWorld::~TestWorld() {
+    engine::Tweens::Reset();
     engine::Engine::Shutdown();
     engine::Preferences::Close();
     std::error_code ec;

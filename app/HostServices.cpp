@@ -1,0 +1,29 @@
+#include "app/HostServices.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Core.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/HostBridge.h"
+
+namespace app {
+
+void StartHostServices(bool headless, const std::string& locale) {
+    if (!engine::Log::OpenFile(engine::Paths::InUserDir("game.log")))
+        engine::Log::Warning("the log file cannot be opened in the user folder; logging to the terminal only");
+    if (!locale.empty()) engine::HostBridge::SetLocaleOverride(locale);
+    engine::Application::SetUrlOpener([](const std::string& url) { return engine::OpenUrlWithDesktop(url); });
+    engine::Automation::SetAudioPausedReader([] { return engine::AudioListener::pause(); });
+    engine::AudioSystem::Init(headless ? engine::AudioBackend::Headless : engine::AudioBackend::Sdl);
+    // A headless run must see the same frames every time: no background memory readings there.
+    if (!headless) engine::HostBridge::StartLowMemoryMonitor();
+}
+
+void StopHostServices() {
+    engine::HostBridge::Shutdown();
+    engine::AudioSystem::Shutdown();
+    engine::Log::CloseFile();
+}
+
+}  // namespace app

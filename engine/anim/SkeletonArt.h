@@ -1,0 +1,68 @@
+// The pictures of a puppet: every slot's SVG element rasterised once into one atlas, with the
+// quad each one covers in its bone's space. Shared by every puppet of a species, so a crowd of
+// puppets draws from one texture.
+//
+// Index
+//   PartQuad        a slot's picture: a convex polygon (up to 8 corners) hugging the part's
+//                   pixels, in bone-local units, with its atlas coordinates
+//   SkeletonArt     Build (measure + rasterise an SVG's parts), the atlas pixels, quads by slot
+//   PuppetAsset     data + art loaded together by name from content/puppets (cached)
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/anim/SkeletonData.h"
+
+namespace engine {
+
+// The polygon is the part's box with its four corners cut along the diagonals where the
+// picture leaves them empty, so a round part costs the software renderer little more than
+// its own pixels.
+struct PartQuad {
+    static constexpr int kMaxCorners = 8;
+    bool visible = false;     // false: the slot draws nothing
+    int count = 0;            // corners in use (3..8), clockwise as seen on screen
+    Vector2 corners[kMaxCorners];  // bone-local, world units
+    Vector2 uv[kMaxCorners];       // atlas coordinates (0..1, v down) of the same corners
+};
+
+class SkeletonArt {
+public:
+    // Measures every slot's element in `svgText` and rasterises it at `pixelsPerWorld` pixels
+    // per world unit (the atlas side is capped at 4096; the scale drops to fit). Parts that are
+    // missing from the art are logged and left invisible. Returns null when the SVG is unreadable.
+    static std::shared_ptr<SkeletonArt> Build(const SkeletonData& data, const std::string& svgText,
+                                              float pixelsPerWorld, std::string* error = nullptr);
+    // Quads from the slots' "rect" fields only, with no pixels (tests, tools without art).
+    static std::shared_ptr<SkeletonArt> FromRects(const SkeletonData& data);
+
+    int width = 0, height = 0;                // atlas size in pixels
+    float pixelsPerWorld = 0;                 // the scale the atlas was drawn at
+    std::vector<std::uint8_t> pixels;         // RGBA, premultiplied alpha, rows top to bottom
+    std::vector<PartQuad> quads;              // by slot index
+    std::uint64_t id = 0;                     // unique per build; renderers key textures by it
+
+    // Skeleton-space bounds of the setup pose's visible quads.
+    Rect setupBounds;
+};
+
+struct PuppetAsset {
+    std::shared_ptr<const SkeletonData> data;
+    std::shared_ptr<const SkeletonArt> art;
+    explicit operator bool() const { return data && art; }
+};
+
+class PuppetLibrary {
+public:
+    // --- Loading (any thread; built once per name and kept) ---
+    // content/puppets/<name>.json and its art file. Failures are logged once; the result is empty.
+    static PuppetAsset Load(const std::string& name);
+    static void SetPixelsPerWorld(float ppw);  // default 160 (the reference screen is 108 per unit)
+    static float pixelsPerWorld();
+    static void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#include "engine/audio/AudioListener.h"
+
+#include "engine/audio/AudioSystem.h"
+
+namespace engine {
+
+void AudioListener::SetPause(bool paused) { AudioSystem::SetGlobalPause(paused); }
+bool AudioListener::pause() { return AudioSystem::globalPause(); }
+void AudioListener::SetVolume(float volume) { AudioSystem::SetMasterVolume(volume); }
+float AudioListener::volume() { return AudioSystem::masterVolume(); }
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// AudioListener: the ear of the game. Its class-level settings apply to every sound at once.
+#pragma once
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class AudioListener : public Component {
+public:
+    // --- Global pause: every sound, the music included, holds its position until resumed ---
+    static void SetPause(bool paused);
+    static bool pause();
+
+    // --- Master volume: 0..1 gain applied after mixing ---
+    static void SetVolume(float volume);
+    static float volume();
+
+protected:
+    bool WantsUpdate() const override { return false; }
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "game/analytics/RemoteButton.h"
+
+#include "game/analytics/RemoteConfigManager.h"
+
+void RemoteButton::OnEnable() { UpdateButtonState(); }
+
+void RemoteButton::OnDisable() {
+    if (readyToken_) RemoteConfigManager::OnRemoteConfigReady.Remove(readyToken_);
+    readyToken_ = 0;
+}
+
+void RemoteButton::UpdateButtonState() {
+    RemoteConfigManager* manager = RemoteConfigManager::Instance.get();
+    if (!manager) {
+        Debug::LogWarning("RemoteButton on '" + gameObject()->name() +
+                          "': no RemoteConfigManager is live; put one on the persistent object of the splash scene");
+        return;
+    }
+    if (manager->m_crossPromoInfoLoaded) {
+        Show(manager->m_crossPromoSprite);
+        link = manager->m_cross_promo_linkURL;
+        return;
+    }
+    if (!readyToken_) {
+        engine::Ref<RemoteButton> self(this);
+        readyToken_ = RemoteConfigManager::OnRemoteConfigReady.Add([self] {
+            if (RemoteButton* me = self.get()) me->GetRemoteInfo();
+        });
+    }
+    Show(manager->m_defaultCrossPromoImage_Android);
+    link = manager->m_defaultCrossPromoLink_Android;
+}
+
+void RemoteButton::GetRemoteInfo() { UpdateButtonState(); }
+
+void RemoteButton::OpenRemoteConfig() {
+    engine::Log::Info(link);
+    if (AnalyticsUiSeam::openUrl) AnalyticsUiSeam::openUrl(link);
+}
+
+void RemoteButton::Show(const PromoSpriteRef& sprite) {
+    if (RemoteImageTarget* target = img.get()) target->ShowSprite(sprite);
+}

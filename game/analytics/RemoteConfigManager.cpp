@@ -1,0 +1,86 @@
+#include "game/analytics/RemoteConfigManager.h"
+
+#include <map>
+#include <memory>
+
+#include "engine/net/Http.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/analytics/ImageHeader.h"
+#include "services/analytics/AnalyticsServices.h"
+
+namespace {
+services::IRemoteConfigService& Remote() { return services::AnalyticsServices::remoteConfig(); }
+}  // namespace
+
+void RemoteConfigManager::Awake() { engine::RegisterFirstLive(Instance, this); }
+
+void RemoteConfigManager::OnEnable() {
+    engine::Ref<RemoteConfigManager> self(this);
+    initToken_ = FirebaseManager::OnFirebaseInitialized.Add([self] {
+        if (RemoteConfigManager* me = self.get()) me->IniciarRemoteConfig();
+    });
+}
+
+void RemoteConfigManager::OnDisable() {
+    FirebaseManager::OnFirebaseInitialized.Remove(initToken_);
+    initToken_ = 0;
+}
+
+void RemoteConfigManager::IniciarRemoteConfig() {
+    engine::Log::Info("initRemote");
+    // The four names key one table; should two coincide, they share the one "DEFAULT" entry.
+    std::map<std::string, std::string> defaults;
+    for (const std::string* key : {&m_crossPromo_Android.m_image, &m_crossPromo_Android.m_link,
+                                   &m_crossPromo_iOS.m_image, &m_crossPromo_iOS.m_link})
+        defaults.emplace(*key, "DEFAULT");
+    Remote().SetDefaultsAsync(defaults);
+    engine::Ref<RemoteConfigManager> self(this);
+    Remote().FetchAndActivateAsync([self](const services::FetchResult& result) {
+        if (RemoteConfigManager* me = self.get()) me->FetchComplete(result);
+    });
+}
+
+void RemoteConfigManager::FetchComplete(const services::FetchResult& fetchTask) {
+    if (!fetchTask.IsCompleted()) return;
+    if (FirebaseManager::Instance) FirebaseManager::Instance->isRemoteReady_ = true;
+    StartCoroutine(CargarRemoteConfigCross());
+}
+
+engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
+    m_cross_promo_imgURL = Remote().GetString(m_crossPromo_Android.m_image);
+    if (m_cross_promo_imgURL == "DEFAULT") co_return;
+
+    // The address comes from outside: only web addresses are downloaded, never local files.
+    const std::string scheme = engine::Http::SchemeOf(m_cross_promo_imgURL);
+    if (scheme != "http" && scheme != "https") {
+        Debug::LogWarning("cross promotion: the image address '" + engine::Http::Redact(m_cross_promo_imgURL) +
+                          "' is not http or https; the default image stays");
+        co_return;
+    }
+
+    struct Download {
+        bool done = false;
+        engine::HttpResponse response;
+    };
+    auto download = std::make_shared<Download>();
+    engine::Http::Default().Send({.url = m_cross_promo_imgURL,
+                                  .connectTimeout = imageConnectTimeout,
+                                  .totalTimeout = imageTimeout,
+                                  .maxBytes = ImageHeader::kMaxBytes},
+                                 [download](const engine::HttpResponse& r) {
+                                     download->response = r;
+                                     download->done = true;
+                                 });
+    while (!download->done) co_await engine::NextFrame{};
+
+    const engine::HttpResponse& r = download->response;
+    if (!r.ok()) co_return;
+    PromoSpriteRef sprite = AnalyticsUiSeam::decodeImage ? AnalyticsUiSeam::decodeImage(r.body)
+                                                         : ImageHeader::ToSprite(r.body);
+    if (!sprite) co_return;
+
+    m_crossPromoSprite = std::move(sprite);
+    m_cross_promo_linkURL = Remote().GetString(m_crossPromo_Android.m_link);
+    m_crossPromoInfoLoaded = true;
+    if (OnRemoteConfigReady.HasHandlers()) OnRemoteConfigReady.Raise();
+}

@@ -1,0 +1,124 @@
+#include "game/catalogue/SO_Dinosaur.h"
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/Synth.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+// The species files live in content/species; the game asks for them by the resource folder
+// name the rest of the code uses.
+std::string ContentFolderOf(const std::string& resourceFolder) {
+    return resourceFolder == "ScriptableObjects" ? std::string("species") : resourceFolder;
+}
+
+struct Loaded {
+    std::vector<std::unique_ptr<SO_Dinosaur>> owned;
+    std::vector<const SO_Dinosaur*> view;
+};
+
+// Keyed by the full folder path, so a test that points the content root elsewhere gets its own
+// definitions while pointers handed out earlier stay valid.
+// Bones are drawn about two world units across (a 512-pixel document).
+constexpr float kBonePixelsPerUnit = 256;
+
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, Loaded>& Cache() {
+    static std::map<std::string, Loaded> c;
+    return c;
+}
+
+bool ReadTemplate(const nlohmann::json& j, const char* key, TemplateRef& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out.name = it->get<std::string>();
+    return true;
+}
+
+}  // namespace
+
+const engine::Template* TemplateRef::get() const {
+    if (name.empty()) return nullptr;
+    return engine::Resources::LoadTemplate(name);
+}
+
+bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::string& error) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    auto id = j.find("ID");
+    if (id == j.end() || !id->is_number_integer()) {
+        error = "\"ID\" must be an integer";
+        return false;
+    }
+    out.ID = id->get<int>();
+    if (auto n = j.find("Name"); n != j.end() && n->is_string()) out.Name = n->get<std::string>();
+    auto diet = j.find("Diet");
+    if (diet == j.end() || !diet->is_string()) {
+        error = "\"Diet\" must be one of \"Meat\", \"Fish\", \"Plants\"";
+        return false;
+    }
+    const std::string d = diet->get<std::string>();
+    if (d == "Meat") out.Diet = DinoDiet::Meat;
+    else if (d == "Fish") out.Diet = DinoDiet::Fish;
+    else if (d == "Plants") out.Diet = DinoDiet::Plants;
+    else {
+        error = "\"Diet\" must be one of \"Meat\", \"Fish\", \"Plants\", not \"" + d + "\"";
+        return false;
+    }
+    if (auto r = j.find("Roar"); r != j.end() && r->is_string()) out.RoarRecipe = r->get<std::string>();
+    if (auto b = j.find("Bones"); b != j.end() && b->is_array())
+        for (auto& e : *b)
+            if (e.is_string()) out.BoneArt.push_back(e.get<std::string>());
+    bool ok = ReadTemplate(j, "DinoPrefab", out.DinoPrefab) && ReadTemplate(j, "PuzzleShape", out.PuzzleShape) &&
+              ReadTemplate(j, "UnlockImage", out.UnlockImage) && ReadTemplate(j, "Bioma", out.Bioma) &&
+              ReadTemplate(j, "Inspect", out.Inspect);
+    if (auto s = j.find("puzzleShuffles"); s != j.end() && s->is_array())
+        for (auto& e : *s)
+            if (e.is_string()) out.puzzleShuffles.push_back(TemplateRef{e.get<std::string>()});
+    if (!ok) {
+        error = "template fields must be template names (text)";
+        return false;
+    }
+    return true;
+}
+
+std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resourceFolder) {
+    const std::string folder = ContentFolderOf(resourceFolder);
+    const std::string key = engine::Resources::PathOf(folder);
+    // A scene's preparation may read the definitions on its worker while nothing else does;
+    // the lock keeps a second reader from building them twice.
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    auto& cache = Cache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second.view;
+
+    Loaded loaded;
+    for (const engine::TextAsset& asset : engine::Resources::LoadAll(folder, ".json")) {
+        auto def = std::make_unique<SO_Dinosaur>();
+        std::string error;
+        if (!FromJson(asset.text, *def, error)) {
+            engine::Log::Error("species file '" + asset.name + "' skipped: " + error + " — fix it in content/" + folder);
+            continue;
+        }
+        if (!def->RoarRecipe.empty()) def->Roar = engine::Synth::Load(def->RoarRecipe);
+        for (const std::string& art : def->BoneArt) def->Bones.push_back(engine::Sprite::FromSvgFile(art, kBonePixelsPerUnit));
+        loaded.view.push_back(def.get());
+        loaded.owned.push_back(std::move(def));
+    }
+    if (loaded.view.empty()) engine::Log::Error("no species definitions found in content/" + folder);
+    auto& slot = cache[key];
+    slot = std::move(loaded);
+    return slot.view;
+}

@@ -1,0 +1,51 @@
+// A species definition: everything each scene needs to play one dinosaur species.
+// Definitions are content (content/species/*.json, resource folder "ScriptableObjects"); they
+// are read-only at run time and stay loaded for the whole run, so a plain pointer to one is
+// safe to keep.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "game/catalogue/GlobalData.h"
+
+namespace engine {
+class AudioClip;
+class Sprite;
+}  // namespace engine
+
+// A template (prefab) named in a species file, resolved when a scene needs it so the scene
+// builders may register their templates after the definitions were read.
+struct TemplateRef {
+    std::string name;
+    const engine::Template* get() const;        // null (and logged) when not registered
+    explicit operator bool() const { return !name.empty(); }
+};
+
+class SO_Dinosaur {
+public:
+    int ID = 0;                                              // habitat key and museum position
+    std::string Name;                                        // shown and sent as "dinosaurs_name"
+    DinoDiet Diet = DinoDiet::Meat;
+    std::shared_ptr<engine::AudioClip> Roar;                 // synthesised from RoarRecipe
+    TemplateRef DinoPrefab;                                  // puppet with a Dinosaur component
+    TemplateRef PuzzleShape;                                 // silhouette the bones are dropped on
+    std::vector<std::shared_ptr<engine::Sprite>> Bones;      // one per bone to dig out
+    std::vector<TemplateRef> puzzleShuffles;                 // alternative piece layouts
+    TemplateRef UnlockImage;                                 // picture of the unlock card
+    TemplateRef Bioma;                                       // museum habitat
+    TemplateRef Inspect;                                     // close-up set
+
+    // Where the content came from (kept so art and sound can be prepared off the main thread).
+    std::string RoarRecipe;                                  // content/sounds/<RoarRecipe>.json
+    std::vector<std::string> BoneArt;                        // SVG files relative to content/
+
+    // --- Loading ---
+    // Every definition of a resource folder, in file-name order. "ScriptableObjects" is the
+    // species folder. Files are read once per folder and run; later calls return the same
+    // definitions in the same order. A file that cannot be read is logged and skipped.
+    static std::vector<const SO_Dinosaur*> LoadAll(const std::string& resourceFolder = "ScriptableObjects");
+    // Parses one species file; false (with a reason in `error`) when it is not a species.
+    static bool FromJson(const std::string& text, SO_Dinosaur& out, std::string& error);
+};

@@ -1,0 +1,58 @@
+#include "game/characters/CanvasUnlock.h"
+
+#include "engine/audio/AudioSource.h"
+#include "game/characters/Dinosaur.h"
+#include "engine/tween/Tween.h"
+#include "game/shell/AdsSeam.h"
+#include "game/shell/MainGame.h"
+
+using engine::Log;
+
+void CanvasUnlock::Init(const engine::Template* DinoImage, const std::vector<engine::Color>& dinoColors,
+                        const std::string& dinoName, const std::shared_ptr<engine::AudioClip>& roar) {
+    if (!DinoImage || !*DinoImage) {
+        Log::Error("CanvasUnlock: no unlock picture template — check UnlockImage in the species file");
+    } else if (!DinoImagePlaceholder) {
+        Log::Error("CanvasUnlock: DinoImagePlaceholder is not set — wire it in the unlock card template");
+    } else if (engine::GameObject* picture = engine::GameObject::Instantiate(*DinoImage, DinoImagePlaceholder.get())) {
+        if (auto* dino = picture->GetComponentInChildren<Dinosaur>(true))
+            dino->InitForUnlockCanvas(&dinoColors);
+        else
+            Log::Error("CanvasUnlock: template '" + DinoImage->name + "' has no Dinosaur — the picture stays unpainted");
+    }
+
+    if (auto* label = DinoName.get()) label->SetText(dinoName);
+
+    if (auto* source = _AudioSource.get()) {
+        if (roar) source->PlayOneShot(roar);
+    } else {
+        Log::Warning("CanvasUnlock: _AudioSource is not set; the roar is skipped");
+    }
+
+    if (auto* image = veil.get()) {
+        engine::Color c = image->color();
+        c.a = 0;
+        image->SetColor(c);
+    }
+}
+
+void CanvasUnlock::RestartGame() {
+    if (MainGame* game = MainGame::Instance.get())
+        game->StartGame(nullptr);
+    else
+        Log::Warning("CanvasUnlock: no MainGame; play again needs the game shell");
+}
+
+void CanvasUnlock::GoToMuseum() {
+    // Always asked here, whatever MainGame's canShowAdd says; the ads manager decides.
+    AdsSeam::ShowInterstitialAd();
+
+    auto loadMuseum = [] { engine::SceneManager::LoadSceneAsync(MuseumBuildIndex, engine::LoadSceneMode::Single); };
+    engine::Image* image = veil.get();
+    if (!image) {
+        Log::Warning("CanvasUnlock: veil is not set; going to the museum without the fade");
+        loadMuseum();
+        return;
+    }
+    engine::Tweens::Fade(image, 1.0f, VeilFadeSeconds).OnFinish(loadMuseum);
+}

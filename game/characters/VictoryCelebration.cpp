@@ -1,0 +1,60 @@
+#include "game/characters/VictoryCelebration.h"
+
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
+#include "game/shell/MainGame.h"
+
+using engine::Log;
+
+// Runs once, the first time the minigame activates the overlay.
+void VictoryCelebration::Start() {
+    if (auto* group = victoryScene.get()) {
+        engine::Canvas* canvas = group->GetComponent<engine::Canvas>();
+        if (!canvas) canvas = group->GetComponentInParent<engine::Canvas>();
+        if (canvas)
+            canvas->SetWorldCamera(engine::Camera::main());
+        else
+            Log::Warning("VictoryCelebration: victoryScene has no Canvas; the overlay keeps its camera");
+    } else {
+        Log::Warning("VictoryCelebration: victoryScene is not set — wire the overlay's CanvasGroup in its template");
+    }
+
+    if (EventsManager* hub = EventsManager::Instance.get()) hub->CelebrationOpen.Raise();
+
+    // The next minigame loads in the background while the child watches the confetti.
+    if (MainGame* game = MainGame::Instance.get()) game->WarmUpNextScene();
+
+    AutoClose_Coroutine = StartCoroutine(AutoClose());
+}
+
+engine::Routine VictoryCelebration::AutoClose() {
+    co_await engine::WaitForSeconds{autocloseTime};
+    // Not stopped by an early close: by now `closing` is set and this does nothing.
+    NextScene();
+}
+
+void VictoryCelebration::NextScene() {
+    if (closing) return;
+    closing = true;
+
+    for (auto& ref : particles)
+        if (auto* p = ref.get()) p->Stop();
+
+    engine::CanvasGroup* group = victoryScene.get();
+    if (!group) {
+        // Without a canvas to fade, still hand over, or the minigame would wait for ever.
+        FinishClosing();
+        return;
+    }
+    engine::Ref<VictoryCelebration> self(this);
+    engine::Tweens::Fade(group, 0.0f, 1.0f).OnFinish([self] {
+        if (self) self->FinishClosing();
+    });
+}
+
+void VictoryCelebration::FinishClosing() {
+    if (EventsManager* hub = EventsManager::Instance.get()) hub->CelebrationClosed.Raise();
+    if (auto* group = victoryScene.get()) group->SetAlpha(1.0f);
+    gameObject()->SetActive(false);
+}

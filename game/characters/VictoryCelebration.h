@@ -1,0 +1,34 @@
+// The overlay that ends a won minigame: it warms up the next scene while it plays, closes by
+// itself after a short while and tells the minigame through the hub once it has faded out.
+// An overlay serves one minigame run: it shows once and closes once.
+#pragma once
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/CanvasGroup.h"
+#include "game/shell/EventsManager.h"
+
+class VictoryCelebration : public engine::Component {
+public:
+    // --- Wiring and tuning (set by the template) ---
+    float autocloseTime = 2.5f;                               // seconds of game time until it closes itself
+    engine::Ref<engine::CanvasGroup> victoryScene;            // the overlay's canvas; faded out on closing
+    std::vector<engine::Ref<engine::ParticleSystem>> particles;  // confetti, stars
+
+    // --- State ---
+    bool closing = false;                                     // set once closing has begun; never cleared
+    engine::Coroutine AutoClose_Coroutine;                    // the auto-close routine
+
+    // Fades the overlay out and raises CelebrationClosed when done; later calls do nothing.
+    void NextScene();
+
+    bool WantsUpdate() const override { return false; }
+
+protected:
+    void Start() override;  // the overlay is shown: see the .cpp
+
+private:
+    engine::Routine AutoClose();
+    void FinishClosing();
+};

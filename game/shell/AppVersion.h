@@ -1,0 +1,11 @@
+// Shows the application's version on the text of its own object.
+#pragma once
+#include "engine/core/Core.h"
+
+class AppVersion : public engine::Component {
+public:
+    bool WantsUpdate() const override { return false; }
+
+protected:
+    void Start() override;
+};

@@ -1,0 +1,5 @@
+#include "game/shell/DoTweenInit.h"
+
+#include "engine/tween/Tween.h"
+
+void DoTweenInit::Start() { engine::Tweens::Init(); }

@@ -1,0 +1,284 @@
+#include "game/shell/MainGame.h"
+
+#include <chrono>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/input/Physics2DRaycaster.h"
+#include "engine/render/Camera.h"
+#include "engine/storage/Preferences.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "game/shell/AdsSeam.h"
+
+using engine::GameObject;
+using engine::Ref;
+using engine::SceneManager;
+using engine::Vector3;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr float kButtonTweenSeconds = 0.5f;
+
+engine::Transform* MainCameraTransform() {
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->transform() : nullptr;
+}
+
+// World objects get no taps or drags while a curtain waits.
+void SetWorldPointerInput(bool enabled) {
+    if (engine::Camera* cam = engine::Camera::main())
+        if (auto* raycaster = cam->GetComponent<engine::Physics2DRaycaster>()) raycaster->SetEnabled(enabled);
+}
+
+void SetInteractable(GameObject* button, bool interactable) {
+    if (auto* b = button ? button->GetComponent<engine::Button>() : nullptr) b->SetInteractable(interactable);
+}
+
+void PlayClick(engine::AudioSource* clicks) {
+    if (clicks) clicks->Play();
+}
+
+// The curtain's wait is a real-time timer, not tied to any object: it checks the controller
+// when it resumes.
+engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
+    SetWorldPointerInput(false);
+    co_await engine::Delay(2000ms);
+    SetWorldPointerInput(true);
+    if (!self) co_return;
+    if (!SceneManager::LoadSceneAsync(static_cast<int>(level), engine::LoadSceneMode::Single)) {
+        // No such scene in this build (logged by the scene manager): lift the curtain rather
+        // than leave the child in front of it.
+        if (self->TransitionToDigCanvas) self->TransitionToDigCanvas->SetActive(false);
+        if (self->TransitionToMuseumCanvas) self->TransitionToMuseumCanvas->SetActive(false);
+    }
+    self->transitioning = false;
+}
+
+}  // namespace
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void MainGame::Awake() { engine::RegisterFirstLive(Instance, this); }
+
+void MainGame::OnEnable() {
+    sceneLoadedToken_ = SceneManager::sceneLoaded.Add([this](engine::Scene scene, engine::LoadSceneMode) {
+        OnLevelLoaded(scene.buildIndex());
+    });
+}
+
+void MainGame::OnDisable() {
+    SceneManager::sceneLoaded.Remove(sceneLoadedToken_);
+    sceneLoadedToken_ = 0;
+}
+
+void MainGame::Start() {
+    if (CameraDragObject) {
+        for (auto& c : CameraDragObject->components())
+            if (c->TypeName() == "CameraDrag") _CameraDrag = c.get();
+    }
+    if (BannerBackground) BannerBackground->SetActive(false);
+    playerData = std::make_unique<PlayerData>();
+}
+
+// --- Games -----------------------------------------------------------------------------------
+
+void MainGame::StartGame() { StartGame(nullptr); }
+
+void MainGame::StartGame(const SO_Dinosaur* dinoData) {
+    if (dinoData) _dinoData = dinoData;
+    else LoadDinoData();
+    if (!_dinoData) {
+        engine::Log::Error("StartGame: no species to play — check content/species");
+        return;
+    }
+    TransitionToScene(Levels::DigGame);
+    canShowAdd = true;
+}
+
+void MainGame::LoadDinoData() {
+    const auto defs = SO_Dinosaur::LoadAll("ScriptableObjects");
+    const int n = static_cast<int>(defs.size());
+    if (n == 0) return;
+    int a = engine::Random::Range(0, n);
+    const int last = engine::PlayerPrefs::GetInt("LastDino", -1);
+    // With one species there is nothing else to pick; drawing again would never end.
+    if (n > 1)
+        while (a == last) a = engine::Random::Range(0, n);
+    engine::PlayerPrefs::SetInt("LastDino", a);
+    _dinoData = SO_Dinosaur::LoadAll("ScriptableObjects")[static_cast<std::size_t>(a)];
+}
+
+void MainGame::SaveDinoColors(const std::vector<engine::Color>& colors) {
+    if (!playerData || !_dinoData) {
+        engine::Log::Error("SaveDino: no species is being played, the dinosaur is not saved");
+        return;
+    }
+    playerData->AddDino(_dinoData->ID, colors);
+}
+
+// --- Navigation ------------------------------------------------------------------------------
+
+void MainGame::LoadMuseum() {
+    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    TransitionToScene(Levels::Museum);
+}
+
+void MainGame::LoadMainMenu() {
+    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    TransitionToScene(Levels::Intro);
+}
+
+void MainGame::LoadInspect(const SO_Dinosaur* dinoData) {
+    _dinoData = dinoData;
+    SceneManager::LoadSceneAsync(static_cast<int>(Levels::Inspect), engine::LoadSceneMode::Single);
+}
+
+void MainGame::TransitionToScene(Levels level) {
+    if (transitioning) return;
+    transitioning = true;
+    if (TransitionToMuseumCanvas) TransitionToMuseumCanvas->SetActive(level == Levels::Museum);
+    if (TransitionToDigCanvas) TransitionToDigCanvas->SetActive(level == Levels::DigGame);
+    if (level == Levels::Intro) {
+        SceneManager::LoadSceneAsync(static_cast<int>(Levels::Intro), engine::LoadSceneMode::Single);
+        transitioning = false;
+        return;
+    }
+    CurtainTransition(Ref<MainGame>(this), level);
+}
+
+void MainGame::ColorGameDone() {
+    SceneManager::LoadSceneAsync(static_cast<int>(Levels::EatGame), engine::LoadSceneMode::Single);
+}
+
+void MainGame::EnableCameraDrag(bool activate) {
+    if (CameraDragObject) CameraDragObject->SetActive(activate);
+}
+
+void MainGame::ActivateMusic(bool activate) {
+    if (_Music) _Music->SetVolume(activate ? 1.0f : 0.0f);
+}
+
+// --- Minigame chain --------------------------------------------------------------------------
+
+void MainGame::WarmUpNextScene() { StartCoroutine(WarmUpRoutine()); }
+
+void MainGame::NextScene() { activateNextScene = true; }
+
+void MainGame::UnloadPreviousScene() { SceneManager::UnloadSceneAsync(_currentScene); }
+
+engine::Routine MainGame::WarmUpRoutine() {
+    co_await engine::NextFrame{};
+    _currentScene = SceneManager::GetActiveScene().buildIndex();
+    Debug::Log("CurrentScene: " + std::to_string(_currentScene));
+    const int next = _currentScene + 1;
+    std::shared_ptr<engine::AsyncOperation> op = SceneManager::LoadSceneAsync(next, engine::LoadSceneMode::Additive);
+    if (!op) co_return;
+    op->SetAllowSceneActivation(false);
+    while (op->progress() < 0.9f) co_await engine::NextFrame{};
+    while (!activateNextScene) co_await engine::NextFrame{};
+    op->SetAllowSceneActivation(true);
+    co_await engine::NextFrame{};
+    for (int i = 0; i < SceneManager::sceneCount(); ++i) {
+        engine::Scene s = SceneManager::GetSceneAt(i);
+        if (s.buildIndex() == next) SceneManager::SetActiveScene(s);
+    }
+    activateNextScene = false;
+    co_await engine::WaitForSeconds{2.0f};
+    for (GameObject* root : SceneManager::GetSceneByBuildIndex(_currentScene).GetRootGameObjects()) root->SetActive(false);
+}
+
+// --- Level set-up ----------------------------------------------------------------------------
+
+void MainGame::OnLevelLoaded(int buildIndex) {
+    if (TransitionToMuseumCanvas) TransitionToMuseumCanvas->SetActive(false);
+    if (TransitionToDigCanvas) TransitionToDigCanvas->SetActive(false);
+    for (const Ref<GameObject>* b : {&HomeButton, &BackButton, &CloseInspectButton}) {
+        if (!*b) continue;
+        (*b)->transform()->SetLocalScale(Vector3::one());
+        SetInteractable(b->get(), true);
+    }
+    if (engine::Transform* cam = MainCameraTransform()) engine::Tweens::KillTweensOf(cam);
+    if (buildIndex < 0 || buildIndex > 7) return;
+
+    auto setActive = [](const Ref<GameObject>& g, bool on) {
+        if (g) g->SetActive(on);
+    };
+    switch (buildIndex) {
+    case 0:
+    case 1:
+        setActive(GameCanvas, false);
+        setActive(CameraDragObject, false);
+        if (buildIndex == 1) AdsSeam::HideBanner();
+        return;
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        const bool saved = playerData && playerData->HasAnyDino();
+        setActive(GameCanvas, true);
+        setActive(DigButton, false);
+        setActive(HomeButton, !saved);
+        setActive(BackButton, saved);
+        setActive(CloseInspectButton, false);
+        setActive(CameraDragObject, false);
+        if (engine::Transform* cam = MainCameraTransform()) {
+            Vector3 p = cam->position();
+            cam->SetPosition({0, p.y, p.z});
+        }
+        break;
+    }
+    case 6:
+        setActive(GameCanvas, true);
+        setActive(DigButton, true);
+        if (DigButton) {
+            SetInteractable(DigButton.get(), true);
+            DigButton->transform()->SetLocalScale(Vector3::zero());
+            engine::Tweens::Scale(DigButton->transform(), 1.0f, kButtonTweenSeconds, {.ease = engine::Ease::OutBack});
+        }
+        setActive(HomeButton, true);
+        setActive(BackButton, false);
+        setActive(CloseInspectButton, false);
+        setActive(CameraDragObject, true);
+        break;
+    case 7:
+        setActive(GameCanvas, true);
+        setActive(DigButton, false);
+        setActive(HomeButton, false);
+        setActive(BackButton, false);
+        setActive(CloseInspectButton, true);
+        if (CloseInspectButton) SetInteractable(CloseInspectButton.get(), true);
+        setActive(CameraDragObject, false);
+        break;
+    }
+    AdsSeam::ShowBanner(false);
+}
+
+// --- Buttons ---------------------------------------------------------------------------------
+
+void MainGame::PressButton(GameObject* button, Vector3 from, void (MainGame::*then)()) {
+    PlayClick(_Clicks.get());
+    if (!button) {
+        (this->*then)();
+        return;
+    }
+    SetInteractable(button, false);
+    button->transform()->SetLocalScale(from);
+    Ref<MainGame> self(this);
+    engine::Tweens::Scale(button->transform(), 0.0f, kButtonTweenSeconds, {.ease = engine::Ease::InBack})
+        .OnFinish([self, then] {
+            if (MainGame* game = self.get()) (game->*then)();
+        });
+}
+
+void MainGame::DigButtonClick() {
+    PressButton(DigButton.get(), DigButton ? DigButton->transform()->localScale() : Vector3::one(),
+                static_cast<void (MainGame::*)()>(&MainGame::StartGame));
+}
+void MainGame::BackButtonPressed() { PressButton(BackButton.get(), Vector3::one(), &MainGame::LoadMuseum); }
+void MainGame::HomeButtonPressed() { PressButton(HomeButton.get(), Vector3::one(), &MainGame::LoadMainMenu); }
+void MainGame::CloseInspect() { PressButton(CloseInspectButton.get(), Vector3::one(), &MainGame::LoadCloseInspect); }
+
+void MainGame::LoadCloseInspect() {
+    SceneManager::LoadSceneAsync(static_cast<int>(Levels::Museum), engine::LoadSceneMode::Single);
+}

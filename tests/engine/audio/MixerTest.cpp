@@ -1,0 +1,77 @@
+// The mixer driven from its own thread, as the sound card's callback drives it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+
+using namespace engine;
+
+namespace {
+
+std::shared_ptr<AudioClip> Ramp(std::size_t frames) {
+    std::vector<float> s(frames);
+    for (std::size_t i = 0; i < frames; ++i) s[i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+    return AudioClip::Create("ramp", std::move(s), 48000, 1);
+}
+
+TEST(MixerTest, CommandsAndReportsCrossThreadsWhileRendering) {
+    Mixer mixer(48000, 16);
+    std::atomic<bool> stop{false};
+    std::atomic<float> loudest{0};
+    std::thread device([&] {
+        std::vector<float> buf(2 * 256);
+        while (!stop) {
+            mixer.Render(buf.data(), 256);
+            for (float v : buf) loudest = std::max(loudest.load(), std::fabs(v));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    // More voices than the mixer holds: old ones are stolen, every start ends exactly once.
+    constexpr int kVoices = 40;
+    std::vector<int> ended(kVoices + 1, 0);
+    for (std::uint32_t v = 1; v <= kVoices; ++v) {
+        MixerCommand c;
+        c.voice = v;
+        c.group = v % 4;
+        c.clip = Ramp(2000 + 100 * v);
+        c.pitch = 1.5f;
+        mixer.Send(std::move(c));
+    }
+    MixerCommand pitch;
+    pitch.kind = MixerCommand::Kind::Params;
+    pitch.group = 1;
+    pitch.pitch = 3.0f;
+    pitch.volume = 0.5f;
+    mixer.Send(std::move(pitch));
+
+    std::vector<VoiceReport> reports;
+    std::vector<std::shared_ptr<AudioClip>> released;
+    int total = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total < kVoices && std::chrono::steady_clock::now() < deadline) {
+        mixer.TakeReports(reports, released);
+        for (const VoiceReport& r : reports)
+            if (r.ended) {
+                ASSERT_GE(r.voice, 1u);
+                ASSERT_LE(r.voice, static_cast<std::uint32_t>(kVoices));
+                ++ended[r.voice];
+                ++total;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    device.join();
+    EXPECT_EQ(total, kVoices);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(ended[v], 1) << "voice " << v;
+    EXPECT_EQ(released.size(), static_cast<std::size_t>(kVoices)) << "every clip comes back to this thread";
+    EXPECT_GT(loudest.load(), 0.1f);
+    EXPECT_LE(loudest.load(), 0.9f);
+}
+
+}  // namespace
