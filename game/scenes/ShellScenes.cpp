@@ -314,13 +314,20 @@ void BuildMainMenu(Scene) {
     AudioSource* roar = MakeSound("MenuDinoRoar", buddy->transform(), kMenuRoar);
     Ref<AudioSource> roarRef(roar);
     Ref<GameObject> buddyRef(buddy->gameObject());
-    buddy->onClick.Add([roarRef, buddyRef] {
+    auto hop = std::make_shared<Tween>();
+    buddy->onClick.Add([roarRef, buddyRef, hop] {
         if (roarRef) roarRef->Play();
-        if (buddyRef && !Tweens::IsTweening(buddyRef->transform()))
-            Tweens::PunchScale(buddyRef->transform(), {.amount = {0.12f, 0.12f, 0}, .vibrato = 6}, 0.5f);
+        if (buddyRef && !hop->active())
+            *hop = Tweens::PunchScale(buddyRef->transform(), {.amount = {0.12f, 0.12f, 0}, .vibrato = 6}, 0.5f);
     });
+    // It sways on its feet all the while.
+    Tweens::RotateLocal(buddy->transform(), {0, 0, 3}, 1.6f,
+                        {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 
     Button* settingsButton = MakeButton("SettingsButton", canvas, "art/shell/btn_settings.svg", {1, 1}, {-140, -140}, {180, 180});
+    // The cog turns slowly, so it too looks alive.
+    Tweens::RotateLocal(settingsButton->transform(), {0, 0, -360}, 16.0f,
+                        {.ease = Ease::Linear, .loops = -1, .relative = true});
     settingsButton->onClick.Add([m, click] {
         click();
         if (m) m->OpenSettings();
