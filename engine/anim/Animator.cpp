@@ -139,7 +139,7 @@ bool Animator::Knows(const std::string& name, bool trigger) const {
 }
 
 void Animator::SetTrigger(const std::string& name) {
-    if (Knows(name, true)) setTriggers_.insert(name);
+    if (Knows(name, true)) setTriggers_[name] = ++triggerSeq_;
 }
 
 void Animator::ResetTrigger(const std::string& name) {
@@ -212,20 +212,25 @@ void Animator::Advance(float dt) {
         if (current_.state->onEnter) current_.state->onEnter(*this);
         if (!controller_ || !current_.state) return;  // the callback may change the controller
     }
-    // Transitions: those leaving this state first, then the any-state ones, in file order.
-    // At most one fires per frame.
-    auto fire = [&](bool anyState) {
+    // The newest set trigger that some transition can use wins (one leaving this state before
+    // an any-state one); triggers set before it are dropped, so a stale mood never plays late.
+    const AnimatorTransition* chosen = nullptr;
+    std::uint64_t chosenSeq = 0;
+    for (int pass = 0; pass < 2; ++pass)
         for (const auto& t : controller_->transitions) {
-            bool fromHere = anyState ? t.from.empty() : t.from == current_.state->name;
-            if (!fromHere || !setTriggers_.count(t.trigger)) continue;
-            setTriggers_.erase(t.trigger);
-            const AnimatorState* to = controller_->FindState(t.to);
-            if (to && to != current_.state) Enter(to, t.fade);
-            return true;
+            bool fromHere = pass == 1 ? t.from.empty() : t.from == current_.state->name;
+            if (!fromHere) continue;
+            auto it = setTriggers_.find(t.trigger);
+            if (it != setTriggers_.end() && (!chosen || it->second > chosenSeq)) {
+                chosen = &t;
+                chosenSeq = it->second;
+            }
         }
-        return false;
-    };
-    if (!fire(false)) fire(true);
+    if (chosen) {
+        std::erase_if(setTriggers_, [chosenSeq](const auto& kv) { return kv.second <= chosenSeq; });
+        const AnimatorState* to = controller_->FindState(chosen->to);
+        if (to && to != current_.state) Enter(to, chosen->fade);
+    }
     current_.time += dt * current_.state->speed;
     if (previous_.state) {
         previous_.time += dt * previous_.state->speed;

@@ -16,13 +16,15 @@
 //     "transitions": [ {"trigger": "happy", "to": "happy", "fade": 0.15},
 //                      {"trigger": "idle", "from": "happy", "to": "idle"} ] }
 //   A transition without "from" leaves any state. A trigger stays set until a transition uses
-//   it or ResetTrigger clears it; a trigger that leads to the state already playing is used up
-//   without restarting it.
+//   it or ResetTrigger clears it. When several are set, the newest one that a transition can use
+//   wins and the ones set before it are dropped; a trigger that leads to the state already
+//   playing is used up without restarting it. At most one transition fires per frame.
 #pragma once
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,7 +114,8 @@ private:
     void ApplyState(const Playing& p, Skeleton& skeleton, float weight) const;
 
     std::shared_ptr<const AnimatorController> controller_;
-    std::set<std::string> setTriggers_;
+    std::map<std::string, std::uint64_t> setTriggers_;  // trigger -> when it was set (higher is newer)
+    std::uint64_t triggerSeq_ = 0;
     std::map<std::string, float> floats_;
     mutable std::set<std::string> warned_;
     Playing current_, previous_;

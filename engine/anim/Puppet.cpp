@@ -42,12 +42,22 @@ void Puppet::AppendMesh(const Affine2& toTarget, PuppetMesh& mesh) const {
         if (c.a <= 0.002f) continue;
         Affine2 m = toTarget * bones[s.bone].world;
         auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-        for (int k = 0; k < 4; ++k) mesh.vertices.push_back({m.Apply(q.corners[k]), q.uv[k], c});
-        // Keep counter-clockwise winding even when a bone is mirrored.
-        if (m.determinant() >= 0) {
-            for (std::uint32_t idx : {0u, 3u, 2u, 0u, 2u, 1u}) mesh.indices.push_back(base + idx);
-        } else {
-            for (std::uint32_t idx : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + idx);
+        for (int k = 0; k < q.count; ++k) mesh.vertices.push_back({m.Apply(q.corners[k]), q.uv[k], c});
+        // A strip zig-zagging across the convex polygon: each triangle spans a band, which keeps
+        // the boxes a software rasteriser scans small. The corners run clockwise on screen, so
+        // the winding is flipped to counter-clockwise unless a mirrored bone turned them already.
+        const bool flip = m.determinant() >= 0;
+        auto tri = [&](int a, int b, int z) {
+            mesh.indices.push_back(base + static_cast<std::uint32_t>(a));
+            mesh.indices.push_back(base + static_cast<std::uint32_t>(flip ? z : b));
+            mesh.indices.push_back(base + static_cast<std::uint32_t>(flip ? b : z));
+        };
+        int lo = 0, hi = q.count - 1;
+        bool fromLow = true;
+        while (hi - lo >= 2) {
+            if (fromLow) { tri(lo, lo + 1, hi); ++lo; }
+            else { tri(lo, hi - 1, hi); --hi; }
+            fromLow = !fromLow;
         }
     }
 }
@@ -60,8 +70,8 @@ Rect Puppet::BoundsIn(const Affine2& toTarget) const {
     for (std::size_t i = 0; i < skeleton_->slots().size() && i < quads.size(); ++i) {
         if (!quads[i].visible) continue;
         Affine2 m = toTarget * skeleton_->bones()[skeleton_->slots()[i].bone].world;
-        for (auto c : quads[i].corners) {
-            Vector2 p = m.Apply(c);
+        for (int k = 0; k < quads[i].count; ++k) {
+            Vector2 p = m.Apply(quads[i].corners[k]);
             if (!any) { x0 = x1 = p.x; y0 = y1 = p.y; any = true; }
             x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
             y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);

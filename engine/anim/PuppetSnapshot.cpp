@@ -1,9 +1,12 @@
 #include "engine/anim/PuppetSnapshot.h"
 
 #include <cairo.h>
+#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -152,6 +155,73 @@ RgbaImage OutlineOf(const RgbaImage& pic, Color color, int width) {
         out.pixels[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
     }
     return out;
+}
+
+RgbaImage RasteriseSvg(const std::string& svgText, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        Log::Error("RasteriseSvg: size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1..4096");
+        return {};
+    }
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svgText.data()), svgText.size(), &err);
+    if (!h) {
+        Log::Error(std::string("RasteriseSvg: not a readable SVG") + (err ? std::string(": ") + err->message : ""));
+        if (err) g_error_free(err);
+        return {};
+    }
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surf);
+    RsvgRectangle vp{0, 0, double(width), double(height)};
+    rsvg_handle_render_document(h, cr, &vp, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    g_object_unref(h);
+    RgbaImage out(width, height);
+    const unsigned char* src = cairo_image_surface_get_data(surf);
+    int stride = cairo_image_surface_get_stride(surf);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* d = &out.pixels[static_cast<std::size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x) {
+            d[x * 4 + 0] = static_cast<std::uint8_t>((row[x] >> 16) & 255);
+            d[x * 4 + 1] = static_cast<std::uint8_t>((row[x] >> 8) & 255);
+            d[x * 4 + 2] = static_cast<std::uint8_t>(row[x] & 255);
+            d[x * 4 + 3] = static_cast<std::uint8_t>(row[x] >> 24);
+        }
+    }
+    cairo_surface_destroy(surf);
+    return out;
+}
+
+RgbaImage SnapshotPose(const Puppet& puppet, float ppw, int margin, Vector2* center) {
+    Rect r = puppet.BoundsIn(Affine2{});
+    if (r.width <= 0 || r.height <= 0) return {};
+    int w = static_cast<int>(std::ceil(r.width * ppw)) + 2 * margin;
+    int h = static_cast<int>(std::ceil(r.height * ppw)) + 2 * margin;
+    if (w > 4096 || h > 4096) return {};
+    RgbaImage img(w, h);
+    PuppetMesh mesh;
+    puppet.AppendMesh(Affine2{}, mesh);
+    // Skeleton space (y up) to pixels (y down), the bounds' top-left at (margin, margin).
+    Affine2 toPixel{ppw, 0, 0, -ppw, margin - r.x * ppw, margin + (r.y + r.height) * ppw};
+    DrawPuppetMesh(img, mesh, toPixel);
+    if (center) *center = {r.x + r.width / 2 + (w / 2.0f - margin - r.width * ppw / 2) / ppw,
+                           r.y + r.height / 2 - (h / 2.0f - margin - r.height * ppw / 2) / ppw};
+    return img;
+}
+
+std::shared_ptr<Sprite> SpriteFromImage(const RgbaImage& image, float pixelsPerUnit, const std::string& name) {
+    if (image.width <= 0 || image.height <= 0) return nullptr;
+    auto tex = Texture::Create(image.width, image.height, name);
+    std::uint32_t* dst = tex->mutablePixels();
+    for (int i = 0; i < image.width * image.height; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<std::size_t>(i) * 4];
+        std::uint32_t a = p[3];
+        auto un = [a](std::uint8_t c) -> std::uint32_t { return a ? std::min<std::uint32_t>(255, (c * 255u + a / 2) / a) : 0; };
+        dst[i] = (a << 24) | (un(p[0]) << 16) | (un(p[1]) << 8) | un(p[2]);
+    }
+    tex->MarkDirty();
+    return Sprite::Create(tex, pixelsPerUnit);
 }
 
 }  // namespace engine

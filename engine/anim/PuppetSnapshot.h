@@ -6,12 +6,16 @@
 //   DrawPuppetMesh   textured, tinted triangles into an image (bilinear, source-over)
 //   SilhouetteOf     one colour where the picture covers, scaled by coverage
 //   OutlineOf        a ring of `width` pixels around the picture's coverage
+//   RasteriseSvg     an SVG text into an image
+//   SnapshotPose     a puppet's current pose into an image
+//   SpriteFromImage  an image as a sprite (centre pivot)
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/anim/Puppet.h"
+#include "engine/render/Sprite.h"
 
 namespace engine {
 
@@ -29,6 +33,13 @@ struct RgbaImage {
 void DrawPuppetMesh(RgbaImage& target, const PuppetMesh& mesh, const Affine2& toPixel);
 
 RgbaImage SilhouetteOf(const RgbaImage& picture, Color color);
+// An SVG drawn to fit `width` x `height` pixels; an empty image (logged) when unreadable.
+RgbaImage RasteriseSvg(const std::string& svgText, int width, int height);
+// The pose of `skeleton` drawn at `pixelsPerWorld`, with `margin` pixels around it; `origin`
+// receives the skeleton-space point at the image's centre.
+// A sprite showing `image`, `pixelsPerUnit` image pixels per world unit; null for an empty image.
+std::shared_ptr<Sprite> SpriteFromImage(const RgbaImage& image, float pixelsPerUnit, const std::string& name);
+RgbaImage SnapshotPose(const Puppet& puppet, float pixelsPerWorld, int margin, Vector2* center = nullptr);
 RgbaImage OutlineOf(const RgbaImage& picture, Color color, int width);
 
 }  // namespace engine

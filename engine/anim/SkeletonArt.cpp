@@ -27,12 +27,55 @@ std::vector<Affine2> SetupWorld(const SkeletonData& data) {
     return w;
 }
 
-// Fills a slot's corners from an art-space rectangle.
-void QuadFromArtRect(const SkeletonData& data, const std::vector<Affine2>& setup, int slot, Rect r, PartQuad& q) {
+// Fills a slot's polygon from art-space points given clockwise on the page (y down), which is
+// counter-clockwise in skeleton space (y up).
+void QuadFromArt(const SkeletonData& data, const std::vector<Affine2>& setup, int slot, const Vector2* art, int n, PartQuad& q) {
     Affine2 inv = setup[data.slots[slot].bone].inverse();
+    q.count = std::min(n, PartQuad::kMaxCorners);
+    for (int i = 0; i < q.count; ++i) q.corners[i] = inv.Apply(data.ArtToSkeleton(art[i]));
+    q.visible = q.count >= 3;
+}
+
+void QuadFromArtRect(const SkeletonData& data, const std::vector<Affine2>& setup, int slot, Rect r, PartQuad& q) {
     Vector2 art[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    for (int i = 0; i < 4; ++i) q.corners[i] = inv.Apply(data.ArtToSkeleton(art[i]));
-    q.visible = true;
+    QuadFromArt(data, setup, slot, art, 4, q);
+}
+
+// The eight-sided hull of a cell's visible pixels, clockwise on the page, in cell pixels.
+// Returns the number of corners (0 when the cell is empty).
+int OctagonOf(const std::vector<std::uint8_t>& rgba, int stride, int x0, int y0, int w, int h, Vector2* out) {
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f, minS = 1e9f, maxS = -1e9f, minD = 1e9f, maxD = -1e9f;
+    bool any = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (rgba[(static_cast<std::size_t>(y0 + y) * stride + x0 + x) * 4 + 3] < 2) continue;
+            any = true;
+            // The pixel's square [x, x+1] x [y, y+1].
+            minX = std::min(minX, float(x)); maxX = std::max(maxX, float(x + 1));
+            minY = std::min(minY, float(y)); maxY = std::max(maxY, float(y + 1));
+            minS = std::min(minS, float(x + y)); maxS = std::max(maxS, float(x + y + 2));
+            minD = std::min(minD, float(x - y - 1)); maxD = std::max(maxD, float(x - y + 1));
+        }
+    if (!any) return 0;
+    // Margin of one pixel so bilinear filtering at the edge is not cut.
+    minX -= 1; minY -= 1; maxX += 1; maxY += 1; minS -= 2; maxS += 2; minD -= 2; maxD += 2;
+    // Walk clockwise on the page (y down): top edge, top-right cut, right edge, ...
+    Vector2 pts[8] = {
+        {minS - minY, minY}, {maxD + minY, minY},   // top edge: x+y = minS and x-y = maxD meet y = minY
+        {maxX, maxX - maxD}, {maxX, maxS - maxX},   // right edge
+        {maxS - maxY, maxY}, {minD + maxY, maxY},   // bottom edge
+        {minX, minX - minD}, {minX, minS - minX},   // left edge
+    };
+    // Clamp each corner into the box and drop repeats (a cut that does not bite).
+    int n = 0;
+    for (Vector2 p : pts) {
+        p.x = std::clamp(p.x, minX, maxX);
+        p.y = std::clamp(p.y, minY, maxY);
+        if (n > 0 && std::fabs(out[n - 1].x - p.x) < 0.01f && std::fabs(out[n - 1].y - p.y) < 0.01f) continue;
+        out[n++] = p;
+    }
+    if (n > 1 && std::fabs(out[0].x - out[n - 1].x) < 0.01f && std::fabs(out[0].y - out[n - 1].y) < 0.01f) --n;
+    return n;
 }
 
 void ComputeBounds(const SkeletonData& data, SkeletonArt& art) {
@@ -41,8 +84,8 @@ void ComputeBounds(const SkeletonData& data, SkeletonArt& art) {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (std::size_t i = 0; i < art.quads.size(); ++i) {
         if (!art.quads[i].visible) continue;
-        for (auto c : art.quads[i].corners) {
-            Vector2 p = setup[data.slots[i].bone].Apply(c);
+        for (int k = 0; k < art.quads[i].count; ++k) {
+            Vector2 p = setup[data.slots[i].bone].Apply(art.quads[i].corners[k]);
             if (!any) { x0 = x1 = p.x; y0 = y1 = p.y; any = true; }
             x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
             y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
@@ -219,13 +262,12 @@ std::shared_ptr<SkeletonArt> SkeletonArt::Build(const SkeletonData& data, const 
         }
         const Cell& c = cells[cellOfSlot[i]];
         PartQuad& q = art->quads[i];
-        QuadFromArtRect(data, setup, static_cast<int>(i), Rect{float(c.artX), float(c.artY), float(c.artW), float(c.artH)}, q);
-        float u0 = float(c.px) / art->width, v0 = float(c.py) / art->height;
-        float u1 = float(c.px + c.pw) / art->width, v1 = float(c.py + c.ph) / art->height;
-        q.uv[0] = {u0, v0};
-        q.uv[1] = {u1, v0};
-        q.uv[2] = {u1, v1};
-        q.uv[3] = {u0, v1};
+        Vector2 px[PartQuad::kMaxCorners];
+        int n = OctagonOf(art->pixels, art->width, c.px, c.py, c.pw, c.ph, px);
+        Vector2 artPts[PartQuad::kMaxCorners];
+        for (int k = 0; k < n; ++k) artPts[k] = {float(c.artX + px[k].x / pxPerArt), float(c.artY + px[k].y / pxPerArt)};
+        QuadFromArt(data, setup, static_cast<int>(i), artPts, n, q);
+        for (int k = 0; k < q.count; ++k) q.uv[k] = {(c.px + px[k].x) / art->width, (c.py + px[k].y) / art->height};
     }
     ComputeBounds(data, *art);
     return art;

@@ -3,7 +3,8 @@
 // puppets draws from one texture.
 //
 // Index
-//   PartQuad        a slot's quad: four bone-local corners and their atlas coordinates
+//   PartQuad        a slot's picture: a convex polygon (up to 8 corners) hugging the part's
+//                   pixels, in bone-local units, with its atlas coordinates
 //   SkeletonArt     Build (measure + rasterise an SVG's parts), the atlas pixels, quads by slot
 //   PuppetAsset     data + art loaded together by name from content/puppets (cached)
 #pragma once
@@ -17,10 +18,15 @@
 
 namespace engine {
 
+// The polygon is the part's box with its four corners cut along the diagonals where the
+// picture leaves them empty, so a round part costs the software renderer little more than
+// its own pixels.
 struct PartQuad {
+    static constexpr int kMaxCorners = 8;
     bool visible = false;     // false: the slot draws nothing
-    Vector2 corners[4];       // bone-local, world units: top-left, top-right, bottom-right, bottom-left
-    Vector2 uv[4];            // atlas coordinates (0..1, v down) of the same corners
+    int count = 0;            // corners in use (3..8), clockwise as seen on screen
+    Vector2 corners[kMaxCorners];  // bone-local, world units
+    Vector2 uv[kMaxCorners];       // atlas coordinates (0..1, v down) of the same corners
 };
 
 class SkeletonArt {

@@ -1,33 +1,32 @@
 // Puppet components: SkeletonRenderer draws a puppet in world space and sorts like any renderer
 // (sorting layer, then order in layer); it is the object's MeshRenderer, so code that looks for
 // "the mesh renderer" of a character finds it. SkeletonGraphic draws a puppet inside a UI canvas.
+// Both are posed at the engine's animation stage (by the Animator on the same object, or by
+// their own looping startingAnimation) and draw all slots from one atlas texture, so puppets of
+// a species batch together.
 //
 // Index
 //   MeshRenderer        a renderer whose picture is a mesh of textured triangles
 //   SkeletonRenderer    world-space puppet: puppetName, the skeleton, slot lookup and tinting
 //   SkeletonGraphic     UI-space puppet, the same API in canvas units
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Puppet.h"
-#include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 
-class MeshRenderer : public Component {
+class Texture;
+
+// A renderer whose picture is a mesh of textured triangles built every frame.
+class MeshRenderer : public Renderer {
 public:
-    // --- Sorting ---
-    std::string sortingLayerName = "Default";
-    int sortingOrder = 0;
-
-    // --- Picture ---
-    // Fills `mesh` with this frame's triangles in world space; false when there is nothing to draw.
-    virtual bool BuildMesh(PuppetMesh& mesh) = 0;
-    virtual Bounds bounds() const = 0;
-
     std::string TypeName() const override { return "MeshRenderer"; }
-    bool WantsUpdate() const override { return false; }
 };
 
 class SkeletonRenderer : public MeshRenderer, public SkeletonHolder {
@@ -37,14 +36,16 @@ public:
     void SetAsset(PuppetAsset asset);
     Puppet& puppet() override { return puppet_; }
     std::string startingAnimation;                   // loops when no Animator drives the puppet
+    Color color = Color::white();                    // multiplies every slot (fades of the whole puppet)
 
     // --- Slots ---
     Slot* FindSlot(const std::string& name);         // null when missing
     bool SetSlotColor(const std::string& name, Color tint);  // false when missing
 
     // --- Drawing ---
-    bool BuildMesh(PuppetMesh& mesh) override;
     Bounds bounds() const override;
+    void Render(DrawList& list) override;
+    void BuildMesh(PuppetMesh& mesh) const;          // this frame's triangles in world space
     Affine2 skeletonToWorld() const;
 
     std::string TypeName() const override { return "SkeletonRenderer"; }
@@ -56,9 +57,10 @@ protected:
 
 private:
     Puppet puppet_;
+    PuppetMesh mesh_;                                // reused every frame
 };
 
-class SkeletonGraphic : public Component, public SkeletonHolder {
+class SkeletonGraphic : public Graphic, public SkeletonHolder {
 public:
     // --- Set-up ---
     bool SetPuppet(const std::string& puppetName);
@@ -66,18 +68,17 @@ public:
     Puppet& puppet() override { return puppet_; }
     std::string startingAnimation;
     float unitsPerWorld = 100;   // canvas units per skeleton world unit (size on the card)
-    Color color = Color::white();  // multiplies every slot (fades of the whole card)
 
     // --- Slots ---
     Slot* FindSlot(const std::string& name);
     bool SetSlotColor(const std::string& name, Color tint);
 
-    // --- Drawing: triangles in the local space of this object's (rect) transform ---
-    bool BuildMesh(PuppetMesh& mesh);
+    // --- Drawing: the skeleton's origin sits at the rectangle's pivot ---
+    void Render(DrawList& list) override;
+    void BuildMesh(PuppetMesh& mesh) const;          // canvas world space
     Affine2 skeletonToLocal() const { return Affine2::Scale(unitsPerWorld, unitsPerWorld); }
 
     std::string TypeName() const override { return "SkeletonGraphic"; }
-    bool WantsUpdate() const override { return false; }
 
 protected:
     void Awake() override;
@@ -86,6 +87,12 @@ protected:
 
 private:
     Puppet puppet_;
+    PuppetMesh mesh_;
 };
+
+// The device-side picture of a puppet atlas, made once per atlas (main thread).
+std::shared_ptr<Texture> AtlasTexture(const std::shared_ptr<const SkeletonArt>& art);
+// Submits a built mesh: vertex colours times `tint`.
+void SubmitPuppetMesh(DrawList& list, const PuppetMesh& mesh, Color tint);
 
 }  // namespace engine

@@ -19,6 +19,7 @@ void FadeSprite(SpriteRenderer* sprite, float to, float duration, float delay, s
         if (done) done();
         return;
     }
+    Tweens::Init();
     Tween t = Tweens::Fade(sprite, to, duration, {.delay = delay});
     if (done) t.OnFinish([done = std::move(done)] { done(); });
 }
@@ -190,6 +191,7 @@ Routine Dinosaur::IdleCycle() {
     while (true) {
         co_await WaitForSeconds{2 * Random::value()};
         Ref<Animator> animator = _Animator;
+        Tweens::Init();
         Tweens::Value([v] { return *v; },
                       [v, animator](float x) {
                           *v = x;

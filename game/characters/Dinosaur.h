@@ -10,7 +10,7 @@
 #include "engine/anim/SkeletonRenderer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
-#include "game/characters/seams/SpriteSeam.h"
+#include "engine/render/SpriteRenderer.h"
 
 class Dinosaur : public engine::Component {
 public:

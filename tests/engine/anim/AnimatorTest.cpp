@@ -87,6 +87,16 @@ TEST_F(AnimatorFixture, TriggerWaitsForATransitionThatCanUseItOrUntilReset) {
     EXPECT_EQ(animator->currentState(), "sleep");
 }
 
+TEST_F(AnimatorFixture, NewestTriggerWinsAndOlderOnesAreDropped) {
+    animator->SetTrigger("sleep");
+    animator->SetTrigger("hop");  // set later in the same frame
+    world.Frame();
+    EXPECT_EQ(animator->currentState(), "hop");
+    EXPECT_FALSE(animator->IsTriggerSet("sleep"));
+    world.Seconds(1);
+    EXPECT_EQ(animator->currentState(), "idle");  // the stale "sleep" does not play afterwards
+}
+
 TEST_F(AnimatorFixture, FloatBlendsTheMotionsAroundIt) {
     struct Case { float mix; float rotation; };
     for (Case c : {Case{0, 0}, Case{0.25f, 5}, Case{1, 20}, Case{3, 20}, Case{-1, 0}}) {

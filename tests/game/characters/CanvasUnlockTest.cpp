@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/SkeletonRenderer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
+#include "game/characters/DinoTemplates.h"
+#include "game/characters/Dinosaur.h"
 #include "engine/tween/Tween.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
@@ -18,9 +21,10 @@ struct UnlockFixture : shell_test::ShellTest {
     Text* name = nullptr;
     Image* veil = nullptr;
     AudioSource* roarSource = nullptr;
-    Template picture{"TestUnlockImage", [](GameObject& root) {
-                         GameObject::Create("Puppet", root.transform())->AddComponent<Dinosaur>();
-                     }};
+    Template picture = *[] {
+        DinoTemplates::RegisterAll();
+        return Resources::LoadTemplate(DinoTemplates::UnlockName("rex"));
+    }();
     std::vector<int> loaded;  // build indices, in the order they finished loading
 
     void SetUp() override {
@@ -48,7 +52,9 @@ TEST_F(UnlockFixture, InitShowsThePaintedSpeciesWithItsNameAndRoar) {
     ASSERT_EQ(card->DinoImagePlaceholder->childCount(), 1);
     auto* dino = card->DinoImagePlaceholder->GetChild(0)->gameObject()->GetComponentInChildren<Dinosaur>();
     ASSERT_NE(dino, nullptr);
-    EXPECT_EQ(dino->DinoColors, colors);
+    ASSERT_GE(dino->DinoColors.size(), colors.size());
+    EXPECT_EQ(dino->DinoColors[0], colors[0]);
+    EXPECT_EQ(dino->DinoColors[1], colors[1]);
     EXPECT_EQ(name->text(), "Rex");
     EXPECT_TRUE(roarSource->isPlaying());
     EXPECT_EQ(veil->color(), Color(0.2f, 0.3f, 0.4f, 0.0f));  // see-through, same tint

@@ -1,0 +1,138 @@
+#include "game/characters/DinoTemplates.h"
+
+#include <map>
+#include <memory>
+
+#include "engine/anim/PuppetSnapshot.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/core/Resources.h"
+#include "game/characters/Dinosaur.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kSnapshotPpw = 100;         // pixels per world unit of the outline and silhouette
+const Color kInk = Color::FromHex(0x2B2340);
+
+// The colouring scene's pictures of the lifeless pose, made once per species.
+struct PosePictures {
+    std::shared_ptr<Sprite> outline, silhouette;
+    Vector2 center;                          // skeleton-space centre of both pictures
+};
+
+const PosePictures& PicturesOf(const std::string& slug) {
+    static std::map<std::string, PosePictures> cache;
+    auto it = cache.find(slug);
+    if (it != cache.end()) return it->second;
+    PosePictures& p = cache[slug];
+    Puppet puppet;
+    if (!puppet.Load(slug)) return p;
+    puppet.animation = "dead";
+    puppet.PoseOwn(0);
+    RgbaImage pose = SnapshotPose(puppet, kSnapshotPpw, 12, &p.center);
+    p.outline = SpriteFromImage(OutlineOf(pose, kInk, 7), kSnapshotPpw, slug + " outline");
+    p.silhouette = SpriteFromImage(SilhouetteOf(pose, kInk), kSnapshotPpw, slug + " silhouette");
+    return p;
+}
+
+std::shared_ptr<Sprite> Picture(const std::string& file) {
+    static std::map<std::string, std::shared_ptr<Sprite>> cache;
+    auto& slot = cache[file];
+    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, kSnapshotPpw);
+    return slot;
+}
+
+SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int order, Color color = Color::white()) {
+    auto* s = g.AddComponent<SpriteRenderer>();
+    s->SetSprite(std::move(sprite));
+    s->SetSortingOrder(order);
+    s->SetColor(color);
+    return s;
+}
+
+void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
+    auto* dino = root.AddComponent<Dinosaur>();
+    dino->Roar = root.AddComponent<AudioSource>();
+    dino->colorValues = {settings.colorPosition, Vector3(settings.colorScale, settings.colorScale, 1)};
+    dino->eatValues = {settings.eatPosition, Vector3(settings.eatScale, settings.eatScale, 1)};
+
+    // Drawn back to front: ground shadow, silhouette, outline ring, the puppet.
+    GameObject* ground = GameObject::Create("GroundShadow", root.transform());
+    ground->transform()->SetLocalPosition({0.1f, 0.02f, 0});
+    AddSprite(*ground, Picture("ground_shadow.svg"), -3);
+    ground->SetActive(false);
+    dino->_GroundShadow = ground->transform();
+
+    const PosePictures& pics = PicturesOf(settings.slug);
+    GameObject* shadow = GameObject::Create("Shadow", root.transform());
+    shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
+    AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
+    shadow->SetActive(false);
+    dino->_Shadow = shadow->transform();
+
+    GameObject* outline = GameObject::Create("Outline", root.transform());
+    outline->transform()->SetLocalPosition({pics.center.x, pics.center.y, 0});
+    dino->_Outline = AddSprite(*outline, pics.outline, -1);
+    outline->SetActive(false);
+
+    GameObject* skeleton = GameObject::Create("Skeleton", root.transform());
+    auto* renderer = skeleton->AddComponent<SkeletonRenderer>();
+    renderer->startingAnimation = "idle0";
+    renderer->SetPuppet(settings.slug);
+    auto* animator = skeleton->AddComponent<Animator>();
+    animator->SetController(AnimatorController::Load(DinoTemplates::kMoodController));
+    dino->skeletonRenderer = renderer;
+
+    // One touch area per colour area, in area order; the colouring scene adds its handlers.
+    GameObject* areas = GameObject::Create("ColorAreas", root.transform());
+    if (Skeleton* sk = renderer->skeleton())
+        for (int i = 1;; ++i) {
+            std::string tag = "Part" + std::to_string(i);
+            bool any = false;
+            for (const Slot& s : sk->slots()) any = any || s.name().find(tag) != std::string::npos;
+            if (!any) break;
+            GameObject::Create("Area" + std::to_string(i - 1) + "_" + tag, areas->transform());
+        }
+    areas->SetActive(false);
+    dino->_ColorAreas = areas->transform();
+
+    GameObject* bowlArt = GameObject::Create("BowlArt", root.transform());
+    bowlArt->transform()->SetLocalPosition({settings.bowlOffset.x, settings.bowlOffset.y, 0});
+    AddSprite(*bowlArt, Picture("bowl.svg"), 1);
+    GameObject* bowl = GameObject::Create("Bowl", bowlArt->transform());
+    bowl->transform()->SetLocalPosition({0, 0.2f, 0});  // where food lands, just inside the rim
+    bowlArt->SetActive(false);
+    dino->_Bowl = bowl->transform();
+}
+
+void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
+    GameObject* puppet = GameObject::Create("Puppet", root.transform());
+    auto* dino = puppet->AddComponent<Dinosaur>();
+    auto* graphic = puppet->AddComponent<SkeletonGraphic>();
+    graphic->startingAnimation = "idle0";
+    graphic->unitsPerWorld = 100;
+    graphic->SetPuppet(settings.slug);
+    dino->skeletonGraphic = graphic;
+}
+
+}  // namespace
+
+const std::vector<DinoTemplateSettings>& DinoTemplates::Species() {
+    static const std::vector<DinoTemplateSettings> species = {
+        {.slug = "rex", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
+         .eatScale = 1.0f, .bowlOffset = {4.1f, 0.35f}},
+        {.slug = "sail", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
+         .eatScale = 1.0f, .bowlOffset = {4.3f, 0.35f}},
+        {.slug = "trike", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.3f, .eatPosition = {-3.2f, -3.3f, 0},
+         .eatScale = 1.05f, .bowlOffset = {4.2f, 0.35f}},
+    };
+    return species;
+}
+
+void DinoTemplates::RegisterAll() {
+    for (const DinoTemplateSettings& s : Species()) {
+        Resources::RegisterTemplate({PrefabName(s.slug), [s](GameObject& root) { BuildPrefab(s, root); }});
+        Resources::RegisterTemplate({UnlockName(s.slug), [s](GameObject& root) { BuildUnlockImage(s, root); }});
+    }
+}
