@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
@@ -57,7 +58,6 @@ std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
     static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
     return parts;
 }
-
 
 // --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
 
