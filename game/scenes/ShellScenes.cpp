@@ -54,6 +54,11 @@ std::vector<std::function<void(GameObject&)>>& ServicesParts() {
     return parts;
 }
 
+std::vector<std::function<void(GameObject&)>>& MenuParts() {
+    static std::vector<std::function<void(GameObject&)>> parts;
+    return parts;
+}
+
 std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
     static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
     return parts;
@@ -184,6 +189,10 @@ void BuildSplash(Scene) {
 
 void AddServicesPart(std::function<void(GameObject& services)> part) {
     if (part) ServicesParts().push_back(std::move(part));
+}
+
+void AddMainMenuPart(std::function<void(GameObject& menuCanvas)> part) {
+    if (part) MenuParts().push_back(std::move(part));
 }
 
 void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
@@ -341,8 +350,10 @@ void BuildMainMenu(Scene) {
     versionText->raycastTarget = false;
     version->AddComponent<AppVersion>();
 
+    for (auto& part : MenuParts()) part(*canvas);
+
     // Settings: always active so its start applies the stored switches; the animator shows
-    // and hides the panel.
+    // and hides the panel. Created last, so the open panel covers everything else.
     GameObject* settingsObject = GameObject::Create("Settings", canvas->transform());
     Stretch(settingsObject);
     Settings* settings = settingsObject->AddComponent<Settings>();
