@@ -62,7 +62,7 @@ const PosePictures& PicturesOf(const std::string& slug) {
 std::shared_ptr<Sprite> Picture(const std::string& file) {
     static std::map<std::string, std::shared_ptr<Sprite>> cache;
     auto& slot = cache[file];
-    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, kSnapshotPpw);
+    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
     return slot;
 }
 
