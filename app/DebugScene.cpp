@@ -46,7 +46,7 @@ void RegisterDebugScene(int buildIndex) {
         ground->transform()->SetPosition({0, -4, 0});
         ground->transform()->SetLocalScale({40, 2, 1});
         auto* sr = ground->AddComponent<engine::SpriteRenderer>();
-        auto white = engine::Texture::Create(4, 4, "white");
+        auto white = engine::Texture::Create(4, 4, "white", false);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) white->SetPixel(x, y, 0xFFFFFFFFu);
         sr->SetSprite(engine::Sprite::Create(white, 4));

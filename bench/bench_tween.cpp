@@ -56,7 +56,7 @@ float Checksum(const std::vector<float>& v) {
     return s;
 }
 
-struct Timing {
+struct Cost {
     double createNs = 1e30;  // per tween
     double updateNs = 1e30;  // per tween per step
 };
@@ -68,7 +68,7 @@ struct Allocs {
 };
 
 // One round; returns the value of a tween halfway through the array after the steps.
-float RoundOurs(std::vector<float>& values, Timing& best, Allocs* allocs) {
+float RoundOurs(std::vector<float>& values, Cost& best, Allocs* allocs) {
     using namespace engine;
     std::fill(values.begin(), values.end(), 0.0f);
     const std::size_t a0 = g_allocs;
@@ -89,9 +89,9 @@ float RoundOurs(std::vector<float>& values, Timing& best, Allocs* allocs) {
     return probe;
 }
 
+// Sequencing: allocations only, after a warm-up round.
 void SequenceAllocs(std::vector<float>& values, Allocs& allocs) {
     using namespace engine;
-
     // Sequencing: the same tweens placed in sequences of eight, with a callback each.
     constexpr int kPerSequence = 8;
     int calls = 0;
@@ -114,7 +114,7 @@ void SequenceAllocs(std::vector<float>& values, Allocs& allocs) {
 }
 
 // --- tweeny ---
-void RoundTweeny(std::vector<float>& values, std::vector<tweeny::tween<float>>& tweens, Timing& best) {
+void RoundTweeny(std::vector<float>& values, std::vector<tweeny::tween<float>>& tweens, Cost& best) {
     {
         std::fill(values.begin(), values.end(), 0.0f);
         tweens.clear();
@@ -150,8 +150,8 @@ void PlainStep(Plain& p, float dt) {
     }
 }
 
-// The same loop when it owns its values in one array: the compiler can vectorise it, which no
-// tween library can match, since tweens write values that live in other objects. Shown for scale.
+// The same loop when it owns its values in one array (the compiler may vectorise it; tweens
+// cannot work that way, since they write values that live in other objects). Shown for scale.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -174,7 +174,7 @@ double RoundPlainOwned(std::vector<float>& values, Plain& p) {
     return Ns(t1 - t0) / (double(kTweens) * kSteps);
 }
 
-void RoundPlain(std::vector<float>& values, Plain& p, Timing& best) {
+void RoundPlain(std::vector<float>& values, Plain& p, Cost& best) {
     {
         std::fill(values.begin(), values.end(), 0.0f);
         p.elapsed.clear(); p.duration.clear(); p.from.clear(); p.to.clear(); p.target.clear();
@@ -199,15 +199,15 @@ void RoundPlain(std::vector<float>& values, Plain& p, Timing& best) {
 
 int main() {
     std::vector<float> values(kTweens, 0.0f);
-    Timing warmPlain;
+    Cost warmPlain;
     std::vector<tweeny::tween<float>> tweenyTweens;
     tweenyTweens.reserve(kTweens);
     Plain plainArrays;
     RoundPlain(values, plainArrays, warmPlain);  // its arrays grow once too, like our pools
-    Timing ours, tw, plain;
+    Cost ours, tw, plain;
     double ownedNs = 1e30;
     Allocs allocs;
-    Timing warm;
+    Cost warm;
     RoundOurs(values, warm, nullptr);  // warm-up: the pools grow here once
     float oursEnd = 0;
     // Rounds interleave the three, so a busy moment of the machine hits them alike.
@@ -226,7 +226,7 @@ int main() {
     std::printf("%-8s %12.2f %12.2f\n", "ours", ours.updateNs, ours.createNs);
     std::printf("%-8s %12.2f %12.2f\n", "tweeny", tw.updateNs, tw.createNs);
     std::printf("%-8s %12.2f %12.2f\n", "plain", plain.updateNs, plain.createNs);
-    std::printf("(plain loop owning its values contiguously, vectorised: %.2f ns per update)\n", ownedNs);
+    std::printf("(plain loop writing into its own array instead: %.2f ns per update)\n", ownedNs);
     std::printf("value after %d steps: ours %.4f (out-quad at half time: 0.75)\n", kSteps, double(oursEnd));
     std::printf("heap allocations per tween after warm-up (create, update, sequence): %.4f\n", allocsPerTween);
     std::printf("RESULT update_ratio_vs_plain=%.3f update_ratio_vs_tweeny=%.3f creation_ratio_vs_tweeny=%.3f allocs_per_tween=%.4f\n",

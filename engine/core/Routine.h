@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -22,8 +23,27 @@ struct NextFrame {};
 struct WaitForEndOfFrame {};
 struct WaitForSeconds { float seconds; };          // game time
 struct WaitForSecondsRealtime { float seconds; };  // real time
-struct WaitUntil { std::function<bool()> condition; };
-struct WaitWhile { std::function<bool()> condition; };
+// Conditions are written in place, `co_await WaitUntil{[this] { return ready_; }}`. Their
+// captures must be trivially destructible (this, references, numbers): the compiler this game
+// is built with destroys a temporary closure in an awaited expression twice, which would free a
+// captured std::shared_ptr or string early. Keep owning state in members or locals and capture
+// a reference to it.
+struct WaitUntil {
+    std::function<bool()> condition;
+    template <typename F>
+    WaitUntil(F&& f) : condition(std::forward<F>(f)) {
+        static_assert(std::is_trivially_destructible_v<std::decay_t<F>>,
+                      "WaitUntil: capture only this, references or numbers (see Routine.h)");
+    }
+};
+struct WaitWhile {
+    std::function<bool()> condition;
+    template <typename F>
+    WaitWhile(F&& f) : condition(std::forward<F>(f)) {
+        static_assert(std::is_trivially_destructible_v<std::decay_t<F>>,
+                      "WaitWhile: capture only this, references or numbers (see Routine.h)");
+    }
+};
 
 enum class WaitKind : std::uint8_t { None, NextFrame, GameTime, RealTime, Until, While, EndOfFrame, Operation, Child };
 

@@ -10,8 +10,8 @@
 namespace engine {
 namespace {
 std::vector<Collider2D*>& Registry() {
-    static std::vector<Collider2D*> r;
-    return r;
+    static auto* r = new std::vector<Collider2D*>();   // outlives objects destroyed at exit
+    return *r;
 }
 }  // namespace
 

@@ -67,6 +67,7 @@ EventSystem::Pointer& EventSystem::Get(int id) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) const {
     std::vector<RaycastResult> out;
+    Canvas::UpdateAll();   // hit-test the layout as it is now
     // UI first: overlay canvases (highest sorting order first), then camera canvases.
     std::vector<Canvas*> canvases;
     for (Canvas* c : Canvas::All())

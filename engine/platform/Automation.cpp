@@ -202,8 +202,11 @@ void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
     Frames(1);
 }
 
-void Automation::Scratch(const Rect& r, double seconds) {
+void Automation::Scratch(const Rect& bounds, double seconds) {
     if (!target_.platform) return;
+    // Just inside the edges, so the first touch lands on the object and not beside it.
+    const float ix = std::min(2.0f, bounds.width * 0.05f), iy = std::min(2.0f, bounds.height * 0.05f);
+    const Rect r{bounds.x + ix, bounds.y + iy, bounds.width - 2 * ix, bounds.height - 2 * iy};
     // A zigzag from the top-left corner down to the bottom, sweeping the whole width each pass.
     const int passes = 8;
     std::vector<Vector2> corners;
@@ -217,18 +220,15 @@ void Automation::Scratch(const Rect& r, double seconds) {
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds * target_.fps - 1e-9)));
     target_.platform->QueuePointerDown(corners.front());
     Frames(1);
-    std::size_t seg = 1;
-    float segStart = 0;
-    for (int i = 1; i <= steps; ++i) {
-        float d = total * float(i) / float(steps);
-        while (seg + 1 < corners.size() && segStart + (corners[seg] - corners[seg - 1]).magnitude() < d) {
-            segStart += (corners[seg] - corners[seg - 1]).magnitude();
-            ++seg;
+    // One move a frame, spread along the path in proportion to each stroke's length, and every
+    // turn visited so the strokes reach the edges.
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        const float len = (corners[i] - corners[i - 1]).magnitude();
+        const int n = std::max(1, static_cast<int>(std::lround(total > 0 ? len / total * float(steps) : 1)));
+        for (int k = 1; k <= n; ++k) {
+            target_.platform->QueuePointerMove(Vector2::Lerp(corners[i - 1], corners[i], float(k) / float(n)));
+            Frames(1);
         }
-        float len = (corners[seg] - corners[seg - 1]).magnitude();
-        float t = len > 0 ? std::clamp((d - segStart) / len, 0.0f, 1.0f) : 1.0f;
-        target_.platform->QueuePointerMove(Vector2::Lerp(corners[seg - 1], corners[seg], t));
-        Frames(1);
     }
     target_.platform->QueuePointerUp(corners.back());
     Frames(1);

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Texture.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
 #include "engine/platform/Application.h"
@@ -44,6 +46,8 @@ bool HeadlessPlatform::Open(const PlatformOptions& o) {
     drawHook_ = Engine::AddFrameHook(FrameStage::Draw, [this] {
         if (renderEveryFrame) RenderNow();
     });
+    // Art nobody draws any more goes when its scene does.
+    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) { TextureCache::Trim(); });
     SetCurrent(this);
     return true;
 }
@@ -52,6 +56,8 @@ void HeadlessPlatform::Close() {
     if (inputHook_) Engine::RemoveFrameHook(inputHook_);
     if (drawHook_) Engine::RemoveFrameHook(drawHook_);
     inputHook_ = drawHook_ = 0;
+    if (unloadToken_) SceneManager::sceneUnloaded.Remove(unloadToken_);
+    unloadToken_ = 0;
     if (renderer_) {
         RenderPipeline::EndDevice(renderer_);
         SDL_DestroyRenderer(renderer_);

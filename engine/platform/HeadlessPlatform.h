@@ -2,6 +2,7 @@
 // off-screen surface (on demand, or every frame), takes scripted pointer and key input, and
 // steps the manual clock at a fixed frame rate through the HeadlessRunner.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ private:
     std::deque<Queued> queue_;
     std::vector<KeyCode> release_;
     int inputHook_ = 0, drawHook_ = 0;
+    std::uint64_t unloadToken_ = 0;
     int lastFrameDrawn_ = -1;
     int touches_ = 0;
 };

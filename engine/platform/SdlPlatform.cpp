@@ -8,6 +8,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Texture.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
@@ -103,6 +105,8 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
     Input::Reset();
     inputHook_ = Engine::AddFrameHook(FrameStage::Input, [this] { OnInput(); });
     drawHook_ = Engine::AddFrameHook(FrameStage::Draw, [this] { OnDraw(); });
+    // Art nobody draws any more goes when its scene does.
+    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) { TextureCache::Trim(); });
     SetCurrent(this);
     return true;
 }
@@ -111,6 +115,8 @@ void SdlPlatform::Close() {
     if (inputHook_) Engine::RemoveFrameHook(inputHook_);
     if (drawHook_) Engine::RemoveFrameHook(drawHook_);
     inputHook_ = drawHook_ = 0;
+    if (unloadToken_) SceneManager::sceneUnloaded.Remove(unloadToken_);
+    unloadToken_ = 0;
     if (renderer_) {
         RenderPipeline::EndDevice(renderer_);
         SDL_DestroyRenderer(renderer_);

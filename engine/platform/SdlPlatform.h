@@ -2,6 +2,7 @@
 // renderer and a software fallback, mouse and touch as pointers, keys, focus and minimise
 // mapped to the application's focus and pause notices.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/platform/Platform.h"
@@ -37,6 +38,7 @@ private:
     std::string rendererName_;
     SafeAreaInsets insets_;
     int inputHook_ = 0, drawHook_ = 0;
+    std::uint64_t unloadToken_ = 0;
     bool minimised_ = false;
     bool wantScreenshot_ = false;
     std::string screenshotPath_;

@@ -6,8 +6,8 @@
 namespace engine {
 namespace {
 std::vector<Camera*>& Registry() {
-    static std::vector<Camera*> r;
-    return r;
+    static auto* r = new std::vector<Camera*>();   // outlives objects destroyed at exit
+    return *r;
 }
 std::uint64_t g_created = 0;
 }  // namespace

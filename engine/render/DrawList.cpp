@@ -143,9 +143,22 @@ void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* i
     for (int i = 0; i + 2 < indexCount; i += 3) {
         int a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
-        idx_.push_back(base + a);
-        idx_.push_back(base + b);
-        idx_.push_back(base + c);
+        PushTriangle(base + a, base + b, base + c);
+    }
+}
+
+void DrawList::PushTriangle(int a, int b, int c) {
+    // One winding for every triangle (clockwise on screen): SDL's software renderer turns
+    // quads into fast copies and gets the picture wrong for the other winding.
+    const float* p = xy_.data();
+    float cross = (p[2 * b] - p[2 * a]) * (p[2 * c + 1] - p[2 * a + 1]) - (p[2 * b + 1] - p[2 * a + 1]) * (p[2 * c] - p[2 * a]);
+    idx_.push_back(a);
+    if (cross < 0) {
+        idx_.push_back(c);
+        idx_.push_back(b);
+    } else {
+        idx_.push_back(b);
+        idx_.push_back(c);
     }
 }
 
@@ -162,10 +175,34 @@ void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
         uv_.push_back(bv0_ + poly[i].uv.y * bvs_);
         col_.push_back(Pack(poly[i].color * tint_));
     }
-    for (int i = 1; i + 1 < n; ++i) {
-        idx_.push_back(base);
-        idx_.push_back(base + i);
-        idx_.push_back(base + i + 1);
+    for (int i = 1; i + 1 < n; ++i) PushTriangle(base, base + i, base + i + 1);
+}
+
+void DrawList::Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const {
+    // Clipped pieces meet at T-junctions, where rasterisers leave hairline cracks; growing each
+    // piece by a fraction of a pixel closes them. The texture mapping is the source triangle's, extended.
+    if (poly.size() < 3) return;
+    const Vector2 a = tri[0].position, b = tri[1].position, c = tri[2].position;
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::fabs(det) < 1e-12f) return;
+    Vector2 centre{0, 0};
+    for (auto& v : poly) centre += v.position;
+    centre = centre / float(poly.size());
+    const float grow = 0.75f / std::max(scale_, 1e-6f);
+    for (auto& v : poly) {
+        Vector2 d = v.position - centre;
+        float len = d.magnitude();
+        if (len < 1e-9f) continue;
+        Vector2 p = v.position + d * (grow / len);
+        float l1 = ((p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y)) / det;
+        float l2 = ((b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y)) / det;
+        float l0 = 1 - l1 - l2;
+        v.position = p;
+        v.uv = tri[0].uv * l0 + tri[1].uv * l1 + tri[2].uv * l2;
+        v.color = Color{tri[0].color.r * l0 + tri[1].color.r * l1 + tri[2].color.r * l2,
+                        tri[0].color.g * l0 + tri[1].color.g * l1 + tri[2].color.g * l2,
+                        tri[0].color.b * l0 + tri[1].color.b * l1 + tri[2].color.b * l2,
+                        tri[0].color.a * l0 + tri[1].color.a * l1 + tri[2].color.a * l2};
     }
 }
 
@@ -183,6 +220,7 @@ void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& 
                 ClipHalfPlane(scratch_, scratch2_, mask[e], mask[(e + 1) % mask.size()], false);
                 scratch_.swap(scratch2_);
             }
+            Widen(scratch_, tri);
             EmitPolygon(scratch_.data(), static_cast<int>(scratch_.size()));
         }
         return;
@@ -205,16 +243,23 @@ void DrawList::EmitClipped(SDL_Texture*, const DrawVertex& a, const DrawVertex& 
         }
         pieces.swap(next);
     }
-    for (auto& p : pieces) EmitPolygon(p.data(), static_cast<int>(p.size()));
+    for (auto& p : pieces) {
+        Widen(p, tri);
+        EmitPolygon(p.data(), static_cast<int>(p.size()));
+    }
 }
 
 void DrawList::Quad(Texture* texture, const Vector2 corners[4], float u0, float v0, float u1, float v1, Color color) {
-    DrawVertex v[4] = {
-        {corners[0], {u0, v1}, color},
-        {corners[1], {u1, v1}, color},
-        {corners[2], {u1, v0}, color},
-        {corners[3], {u0, v0}, color},
-    };
+    // Top-left on screen first, clockwise, as the software renderer's quad detection expects;
+    // a mirroring transform swaps which corner that is.
+    const Vector2 e1 = corners[1] - corners[0], e2 = corners[3] - corners[0];
+    const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
+    DrawVertex tl{corners[3], {u0, v0}, color}, tr{corners[2], {u1, v0}, color};
+    DrawVertex br{corners[1], {u1, v1}, color}, bl{corners[0], {u0, v1}, color};
+    DrawVertex v[4] = {tl, tr, br, bl};
+    if (mirrored) {
+        v[0] = tr; v[1] = tl; v[2] = bl; v[3] = br;
+    }
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     Triangles(texture, v, 4, idx, 6);
 }

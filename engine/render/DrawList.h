@@ -64,6 +64,8 @@ private:
     void Emit(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     void EmitClipped(SDL_Texture* tex, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
     void EmitPolygon(const DrawVertex* poly, int n);
+    void PushTriangle(int a, int b, int c);
+    void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
 
     SDL_Renderer* renderer_ = nullptr;

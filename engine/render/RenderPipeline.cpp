@@ -47,8 +47,8 @@ struct State {
     int nextOverlay = 1;
 };
 State& S() {
-    static State s;
-    return s;
+    static auto* s = new State();   // outlives textures released at exit
+    return *s;
 }
 
 bool Overlaps(const Bounds& b, const Rect& r) {

@@ -6,8 +6,8 @@
 namespace engine {
 namespace {
 std::vector<Renderer*>& Registry() {
-    static std::vector<Renderer*> r;
-    return r;
+    static auto* r = new std::vector<Renderer*>();   // outlives objects destroyed at exit
+    return *r;
 }
 std::uint64_t g_sequence = 0;
 }  // namespace

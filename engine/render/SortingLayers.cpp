@@ -16,8 +16,8 @@ struct State {
     std::set<std::string> warned;
 };
 State& S() {
-    static State s;
-    return s;
+    static auto* s = new State();   // outlives renderers destroyed at exit
+    return *s;
 }
 int IdFor(State& s, const std::string& name) {
     auto it = s.ids.find(name);

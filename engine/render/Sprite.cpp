@@ -1,6 +1,7 @@
 #include "engine/render/Sprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -10,13 +11,30 @@
 
 namespace engine {
 namespace {
-float g_screenPpu = 72;   // 720 pixels over 10 world units
+std::atomic<float> g_screenPpu{72};   // 720 pixels over 10 world units; read by load workers
+}
+
+float Sprite::RasterScaleFor(float pixelsPerUnit) {
+    return TextureCache::BucketScale(g_screenPpu.load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
+}
+
+void Sprite::PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit) {
+    const float scale = RasterScaleFor(pixelsPerUnit);
+    const std::size_t workers = std::min<std::size_t>(paths.size(), std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) TextureCache::PrepareSvg(paths[i], scale);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
 }
 
 void Sprite::SetScreenPixelsPerUnit(float v) {
     if (v > 0) g_screenPpu = v;
 }
-float Sprite::screenPixelsPerUnit() { return g_screenPpu; }
+float Sprite::screenPixelsPerUnit() { return g_screenPpu.load(); }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
     auto s = std::make_shared<Sprite>();
@@ -37,7 +55,7 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float p
 
 std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
-    float scale = TextureCache::BucketScale(g_screenPpu / pixelsPerUnit);
+    const float scale = RasterScaleFor(pixelsPerUnit);
     auto tex = TextureCache::Svg(path, scale);
     auto s = std::make_shared<Sprite>();
     s->name_ = path;
@@ -169,6 +187,20 @@ const std::vector<Vector2>& Sprite::outline() const {
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
+    // A curved outline gives a corner per pixel row; masks clip against every edge, so keep
+    // the few corners that matter (dropping the one that cuts off the least area each time).
+    constexpr std::size_t kMaxCorners = 24;
+    auto area = [&](std::size_t i) {
+        const std::size_t n = hull.size();
+        return std::fabs(cross(hull[(i + n - 1) % n], hull[i], hull[(i + 1) % n]));
+    };
+    while (hull.size() > kMaxCorners) {
+        std::size_t best = 0;
+        float bestArea = area(0);
+        for (std::size_t i = 1; i < hull.size(); ++i)
+            if (float a = area(i); a < bestArea) { best = i; bestArea = a; }
+        hull.erase(hull.begin() + static_cast<std::ptrdiff_t>(best));
+    }
     outline_ = std::move(hull);
     return outline_;
 }

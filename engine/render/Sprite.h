@@ -27,6 +27,13 @@ public:
     static std::shared_ptr<Sprite> FromImageFile(const std::string& path, float pixelsPerUnit = 100,
                                                  Vector2 pivot = {0.5f, 0.5f});
 
+    // --- Preparing art during a scene load (worker thread) ---
+    // Rasterises the SVG files at the size FromSvgFile will ask for, spread over a few threads,
+    // so the scene's build step finds them in the cache:
+    //   SceneDefinition{2, "DigGame", [] { Sprite::PrepareSvgFiles({"art/earth.svg", ...}); }, Build}
+    static void PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit = 100);
+    static float RasterScaleFor(float pixelsPerUnit);   // texture pixels per document pixel
+
     // Screen pixels per world unit of the main camera (the platform updates it when the
     // window changes); SVG sprites rasterise against it.
     static void SetScreenPixelsPerUnit(float v);

@@ -8,8 +8,8 @@
 namespace engine {
 namespace {
 std::vector<SpriteMask*>& Registry() {
-    static std::vector<SpriteMask*> r;
-    return r;
+    static auto* r = new std::vector<SpriteMask*>();   // outlives objects destroyed at exit
+    return *r;
 }
 }  // namespace
 

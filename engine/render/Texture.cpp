@@ -36,8 +36,8 @@ public:
     };
 
     static TextureAtlas& Get() {
-        static TextureAtlas a;
-        return a;
+        static auto* a = new TextureAtlas();   // outlives textures released at exit
+        return *a;
     }
 
     // Places t in a page of the current device; false when it does not fit anywhere.
@@ -276,14 +276,14 @@ std::shared_ptr<Texture> Texture::Placeholder() {
     return p;
 }
 
-std::shared_ptr<Texture> Texture::Create(int width, int height, const std::string& name) {
+std::shared_ptr<Texture> Texture::Create(int width, int height, const std::string& name, bool dynamic) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         Log::Error("texture '" + name + "' of " + std::to_string(width) + "x" + std::to_string(height) +
                    " refused: sides must be 1.." + std::to_string(kMaxSide) + " pixels");
         return Placeholder();
     }
     auto t = std::make_shared<Texture>(width, height, name);
-    t->dynamic_ = true;
+    t->dynamic_ = dynamic;
     return t;
 }
 
@@ -519,12 +519,12 @@ std::string ResolveContentPath(const std::string& path) {
 namespace {
 std::mutex g_cacheMutex;
 std::map<std::string, std::shared_ptr<Texture>>& Cache() {
-    static std::map<std::string, std::shared_ptr<Texture>> c;
-    return c;
+    static auto* c = new std::map<std::string, std::shared_ptr<Texture>>();
+    return *c;
 }
 std::map<std::string, std::pair<float, float>>& Sizes() {
-    static std::map<std::string, std::pair<float, float>> s;
-    return s;
+    static auto* s = new std::map<std::string, std::pair<float, float>>();
+    return *s;
 }
 std::shared_ptr<Texture> Cached(const std::string& key) {
     std::lock_guard lock(g_cacheMutex);

@@ -40,8 +40,9 @@ public:
                                                   const std::string& name = "svg");
     static std::shared_ptr<Texture> FromImageFile(const std::string& path);   // PNG or JPEG
     static std::shared_ptr<Texture> FromBytes(const void* data, std::size_t size, const std::string& name = "bytes");
-    // A blank texture whose pixels the caller updates (scratch surfaces, glyph pages).
-    static std::shared_ptr<Texture> Create(int width, int height, const std::string& name = "dynamic");
+    // A blank (transparent) texture whose pixels the caller writes. Dynamic ones are updated
+    // often (scratch surfaces) and keep a device texture of their own; static ones join the atlas.
+    static std::shared_ptr<Texture> Create(int width, int height, const std::string& name = "dynamic", bool dynamic = true);
     static std::shared_ptr<Texture> Placeholder();
 
     // An SVG document's own size in pixels; false (logged) when it cannot be parsed.

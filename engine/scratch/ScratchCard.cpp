@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/input/EventSystem.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -16,7 +23,10 @@ std::vector<ScratchCard*>& Registry() {
 }  // namespace
 
 void ScratchCard::Awake() { EnsureMask(); }
-void ScratchCard::OnEnable() { ScratchInput::Register(this); }
+void ScratchCard::OnEnable() {
+    ScratchInput::InstallFeed();
+    ScratchInput::Register(this);
+}
 void ScratchCard::OnDisable() {
     ScratchInput::Unregister(this);
     lastSample_.clear();
@@ -28,11 +38,13 @@ void ScratchCard::EnsureMask() {
     const float w = std::max(size.x, 0.0f) * texelsPerUnit;
     const float h = std::max(size.y, 0.0f) * texelsPerUnit;
     // Caps keep a mistyped size from taking the machine's memory.
-    const int mw = std::clamp(static_cast<int>(std::lround(w)), 1, 8192);
-    const int mh = std::clamp(static_cast<int>(std::lround(h)), 1, 8192);
+    const int mw = std::clamp(static_cast<int>(std::lround(w)), 1, Texture::kMaxSide);
+    const int mh = std::clamp(static_cast<int>(std::lround(h)), 1, Texture::kMaxSide);
     if (hasMask_ && mask_.width() == mw && mask_.height() == mh) return;
     mask_ = ScratchMask(mw, mh);
     hasMask_ = true;
+    tiles_.clear();  // the pixels follow at the next draw
+    cover_.clear();
 }
 
 ScratchMask& ScratchCard::mask() {
@@ -101,6 +113,98 @@ void ScratchCard::StrokeTo(int pointer, Vector2 world) {
 
 void ScratchCard::EndStroke(int pointer) { lastSample_.erase(pointer); }
 
+// --- Drawing ---
+
+Bounds ScratchCard::bounds() const {
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    const float hx = size.x * 0.5f, hy = size.y * 0.5f;
+    Vector3 lo{1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, 0};
+    for (Vector3 c : {Vector3{-hx, -hy, 0}, Vector3{hx, -hy, 0}, Vector3{hx, hy, 0}, Vector3{-hx, hy, 0}}) {
+        Vector3 w = m.MultiplyPoint(c);
+        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), w.z};
+        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), w.z};
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+void ScratchCard::MakeTiles() {
+    const int w = mask_.width(), h = mask_.height();
+    cover_.assign(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
+    if (!coverArt.empty()) {
+        // The cover is rasterised near the mask's size and sampled to it once.
+        float dw = 0, dh = 0;
+        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
+            auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
+            const int aw = art->width(), ah = art->height();
+            const std::uint32_t* src = art->pixels();
+            for (int y = 0; y < h; ++y) {
+                const int sy = std::min(ah - 1, y * ah / h);
+                for (int x = 0; x < w; ++x)
+                    cover_[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
+            }
+        } else {
+            Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+        }
+    }
+    const std::string name = "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt);
+    for (int y0 = 0; y0 < h; y0 += kTile)
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int tw = std::min(kTile, w - x0), th = std::min(kTile, h - y0);
+            tiles_.push_back({x0, y0, tw, th, Texture::Create(tw, th, name)});
+        }
+}
+
+void ScratchCard::Upload() {
+    EnsureMask();
+    MaskDirtyRect d;
+    if (tiles_.empty()) {
+        MakeTiles();
+        mask_.TakeDirty();
+        d = {0, 0, mask_.width(), mask_.height()};
+    } else {
+        d = mask_.TakeDirty();
+        if (d.empty()) return;
+    }
+    // Only the rows a stamp touched, in the tiles it touched: the cover's alpha where the mask
+    // is covered, clear elsewhere.
+    const int w = mask_.width();
+    for (Tile& t : tiles_) {
+        const int x0 = std::max(d.x0, t.x0), x1 = std::min(d.x1, t.x0 + t.w);
+        const int y0 = std::max(d.y0, t.y0), y1 = std::min(d.y1, t.y0 + t.h);
+        if (x0 >= x1 || y0 >= y1) continue;
+        std::uint32_t* px = t.texture->mutablePixels();
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* m = mask_.row(y);
+            const std::uint32_t* c = cover_.data() + static_cast<std::size_t>(y) * w;
+            std::uint32_t* out = px + static_cast<std::size_t>(y - t.y0) * t.w - t.x0;
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t a = ((c[x] >> 24) * m[x] + 127) / 255;
+                out[x] = (a << 24) | (c[x] & 0x00FFFFFFu);
+            }
+        }
+        t.texture->MarkDirty(x0 - t.x0, y0 - t.y0, x1 - x0, y1 - y0);
+    }
+}
+
+void ScratchCard::Render(DrawList& list) {
+    EnsureMask();
+    // Nothing left to draw; the changed rows wait in the mask until it is covered again.
+    if (mask_.erasedCount() == mask_.texelCount()) return;
+    Upload();
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    // Texel edges to local units: x from the left edge, y down from the top edge.
+    const float ux = size.x / static_cast<float>(mask_.width()), uy = size.y / static_cast<float>(mask_.height());
+    auto corner = [&](int tx, int ty) {
+        Vector3 p = m.MultiplyPoint({-size.x * 0.5f + static_cast<float>(tx) * ux, size.y * 0.5f - static_cast<float>(ty) * uy, 0});
+        return Vector2{p.x, p.y};
+    };
+    for (const Tile& t : tiles_) {
+        const Vector2 corners[4] = {corner(t.x0, t.y0 + t.h), corner(t.x0 + t.w, t.y0 + t.h), corner(t.x0 + t.w, t.y0),
+                                    corner(t.x0, t.y0)};
+        list.Quad(t.texture.get(), corners, 0, 0, 1, 1, color);
+    }
+}
+
 // --- ScratchInput ---
 
 const std::vector<ScratchCard*>& ScratchInput::cards() { return Registry(); }
@@ -134,6 +238,58 @@ void ScratchInput::PointerMove(int pointer, Vector2 world) {
 
 void ScratchInput::PointerUp(int pointer) {
     for (ScratchCard* c : Registry()) c->EndStroke(pointer);
+}
+
+namespace {
+struct FeedState {
+    int hook = 0;
+    bool down = false;      // a press is scratching
+    bool blocked = false;   // the press began on a UI control
+    Vector2 last;
+};
+FeedState& Feed() {
+    static FeedState f;
+    return f;
+}
+}  // namespace
+
+void ScratchInput::InstallFeed() {
+    FeedState& f = Feed();
+    if (f.hook) return;
+    // Runs after the platform's own input step, which was installed when the platform opened.
+    f.hook = Engine::AddFrameHook(FrameStage::Input, [] { FeedFromPointer(); });
+}
+
+void ScratchInput::FeedFromPointer() {
+    FeedState& f = Feed();
+    const bool held = Input::GetMouseButton(0);
+    const bool pressed = Input::GetMouseButtonDown(0) || (held && !f.down && !f.blocked);
+    const Vector2 screen = Input::mousePosition();
+    Camera* cam = Camera::main();
+    auto world = [&](Vector2 s) {
+        Vector3 w = cam->ScreenToWorldPoint({s.x, s.y, 0});
+        return Vector2{w.x, w.y};
+    };
+    if (pressed && !f.down) {
+        // Only a control (something that takes a tap) keeps the finger from scratching; a
+        // full-screen overlay that merely catches rays does not.
+        RaycastResult hit = EventSystem::current().Raycast(screen);
+        f.blocked = hit.isUI && (EventSystem::GetEventHandler<IPointerClickHandler>(hit.gameObject) ||
+                                 EventSystem::GetEventHandler<IPointerDownHandler>(hit.gameObject));
+        if (!f.blocked && cam && !Registry().empty()) {
+            f.down = true;
+            f.last = screen;
+            PointerDown(0, world(screen));
+        }
+    } else if (f.down && (held || Input::GetMouseButtonUp(0)) && cam && screen != f.last) {
+        f.last = screen;
+        PointerMove(0, world(screen));
+    }
+    if (!held) {
+        if (f.down) PointerUp(0);
+        f.down = false;
+        f.blocked = false;
+    }
 }
 
 }  // namespace engine

@@ -2,12 +2,16 @@
 // brush along the pointer's whole path.
 //
 // Index
-//   ScratchCard   the component: size, brush, progress notice, Fill/Reset, strokes
-//   ScratchInput  hands pointer samples (world points) to every enabled card
+//   ScratchCard   the renderer: size, cover art, brush, progress notice, Fill/Reset, strokes
+//   ScratchInput  hands pointer samples (world points) to every enabled card; fed each frame
+//                 from the mouse or first touch once a card exists
 //
 // Each card keeps its own mask (engine/scratch/ScratchMask.h), so several cards stacked at
 // one place (layers of earth, a bone's own patch) are erased by the same finger at once and
-// each reports the fraction of its own area.
+// each reports the fraction of its own area. Progress is counted per brush stamp, never by
+// rescanning the mask, and nothing is read back from the GPU: the card keeps its cover's
+// pixels, writes the erased texels' alpha into its own texture and marks only the rows a stamp
+// changed, so the upload is just those rows.
 #pragma once
 #include <map>
 #include <vector>
@@ -15,17 +19,22 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/render/Renderer.h"
 #include "engine/scratch/ScratchMask.h"
 
 namespace engine {
 
-class ScratchCard : public Component {
+class Texture;
+
+class ScratchCard : public Renderer {
 public:
     // --- Settings (set by the scene builder before the card first runs) ---
     Vector2 size{1, 1};            // world units in the card's local space, centred on its pivot
     float texelsPerUnit = 108;     // mask resolution; 108 is one texel per pixel of a 1080-high screen
     float brushRadius = 0.45f;     // world units
     bool scratchable = true;       // false: the pointer leaves it alone (Fill/Reset still work)
+    std::string coverArt;          // SVG (content-relative) stretched over the card; empty: flat colour
+    Color color{1, 1, 1, 1};       // tint of the cover (the whole cover without art)
 
     // --- Progress ---
     // Raised with the erased fraction of this card's own area each time it changes: by the
@@ -45,6 +54,10 @@ public:
     Vector2 WorldToMask(Vector2 world) const;   // mask coordinates, row 0 at the top
 
     ScratchMask& mask();
+
+    // --- Renderer ---
+    Bounds bounds() const override;
+    void Render(DrawList& list) override;
     bool WantsUpdate() const override { return false; }
     std::string TypeName() const override { return "ScratchCard"; }
 
@@ -58,8 +71,19 @@ private:
     void Erase(Vector2 fromMask, Vector2 toMask);
     void Report(int before);
     float BrushInTexels() const;
+    void Upload();                       // the dirty rows of the mask into the tiles
+    void MakeTiles();
 
+    // The cover is drawn as tiles of at most kTile texels a side: a stamp touches one or a few,
+    // and no texture is larger than every back end handles well.
+    static constexpr int kTile = 512;
+    struct Tile {
+        int x0, y0, w, h;                // texels of the mask
+        std::shared_ptr<Texture> texture;
+    };
     ScratchMask mask_;
+    std::vector<Tile> tiles_;            // cover pixels with the mask as alpha
+    std::vector<std::uint32_t> cover_;   // the cover at mask size, straight alpha
     bool hasMask_ = false;
     std::map<int, Vector2> lastSample_;  // mask coordinates of each pointer's last sample
 };
@@ -73,8 +97,13 @@ public:
     static void PointerUp(int pointer);
     static const std::vector<ScratchCard*>& cards();
 
+    // The frame's pointer sample (mouse or first touch, through the main camera). A press that
+    // lands on a UI control does not scratch until it is released.
+    static void FeedFromPointer();
+
 private:
     friend class ScratchCard;
+    static void InstallFeed();
     static void Register(ScratchCard* c);
     static void Unregister(ScratchCard* c);
 };

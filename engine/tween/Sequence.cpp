@@ -145,6 +145,11 @@ bool Insert(Sequence seq, float time, Tween child, TweenCallback fn, ItemKind ki
         Log::Warning("sequence already running: parts are added before its first step");
         return false;
     }
+    if (st.slots[seq.index].parent != kNone) {
+        // The outer sequence has already placed it with its length at that time.
+        Log::Warning("sequence already placed in another: fill a sequence before placing it");
+        return false;
+    }
     float length = 0;
     if (kind == ItemKind::Tween) {
         if (!Valid(child)) return false;
@@ -193,6 +198,10 @@ bool Insert(Sequence seq, float time, Tween child, TweenCallback fn, ItemKind ki
 
 void Extend(Sequence seq, float until) {
     if (!Valid(seq) || S().slots[seq.index].lane != LaneId::Sequence) return;
+    if ((TimingOf(seq.index).flags & kRunning) || S().slots[seq.index].parent != kNone) {
+        Log::Warning("sequence already running or placed in another: add waits before that");
+        return;
+    }
     SequencePayload& p = Payload(seq.index);
     p.length = std::max(p.length, until);
     Timing& tm = TimingOf(seq.index);
@@ -235,10 +244,9 @@ void SequenceFinishPass(std::uint32_t seq) {
     else SequenceGoto(seq, 0);
 }
 
-void StepSequences(float dt, float udt) {
+void StepSequences(std::size_t n, float dt, float udt) {
     Store& st = S();
     Lane<SequencePayload>& lane = st.sequences;
-    const std::size_t n = lane.timing.size();
     for (std::size_t i = 0; i < n; ++i) {
         Timing& tm = lane.timing[i];
         const std::uint16_t f = tm.flags;

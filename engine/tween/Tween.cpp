@@ -1,7 +1,10 @@
 // Tween storage, the step loop, the factories and the control calls.
 #include "engine/tween/Tween.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/core/Component.h"
@@ -64,6 +67,11 @@ inline Vector3 Mix(Vector3 a, Vector3 b, float p) { return {Mix(a.x, b.x, p), Mi
 // --- Payload application: false when the target is gone ---
 inline bool Apply(FloatPayload& f, float p) {
     *f.ptr = Mix(f.from, f.to, p);
+    return true;
+}
+// Between the ends (p < 1) exactness does not matter, and one multiply less does.
+inline bool ApplyBetween(FloatPayload& f, float p) {
+    *f.ptr = f.from + (f.to - f.from) * p;
     return true;
 }
 
@@ -289,19 +297,35 @@ void SlowStep(std::uint32_t slot) {
 // Running tweens that need nothing but a new value go through Run, a loop specialised for one
 // curve; it stops at the first tween that needs more (a start, an end, a callback, another
 // curve), which the general path handles before the next run begins.
-constexpr std::uint16_t kFastMask = kRunning | kOwned | kDead | kPaused | kSlow;
+template <typename P>
+inline bool ApplyBetween(P& payload, float p) { return Apply(payload, p); }
 
+constexpr std::uint16_t kFastMask = kRunning | kOwned | kDead | kPaused | kSlow | kUnscaled;
+
+// Ease and flags read as one word, so a run checks a tween with a single compare.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(Timing, ease) == 12 && offsetof(Timing, flags) == 14 && sizeof(Timing) == 16);
+inline std::uint32_t StateWord(const Timing& tm) {
+    std::uint32_t w;
+    std::memcpy(&w, reinterpret_cast<const unsigned char*>(&tm) + offsetof(Timing, ease), sizeof w);
+    return w;
+}
+constexpr std::uint32_t StateKey(Ease ease, std::uint16_t flags) {
+    return std::uint32_t(ease) | (std::uint32_t(flags) << 16);  // ease, pad, flags as laid out (little-endian)
+}
+constexpr std::uint32_t kStateMask = StateKey(Ease(0xFF), kFastMask);
+
+// Tweens of one curve, all on game time or all on real time, running between their ends.
 template <float (*Curve)(float), typename P>
-std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, Ease ease, float dt,
-                float udt) {
+std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, std::uint32_t key,
+                float dt) {
     for (; i < n; ++i) {
         Timing& tm = tv[i];
-        const std::uint16_t f = tm.flags;
-        if ((f & kFastMask) != kRunning || tm.ease != ease) break;
-        const float e = tm.elapsed + ((f & kUnscaled) ? udt : dt);
+        if ((StateWord(tm) & kStateMask) != key) break;
+        const float e = tm.elapsed + dt;
         if (!(e < tm.duration)) break;
         tm.elapsed = e;
-        if (!Apply(pv[i], Curve(e * tm.invDuration))) KillSlot(sv[i]);
+        if (!ApplyBetween(pv[i], Curve(e * tm.invDuration))) KillSlot(sv[i]);
     }
     return i;
 }
@@ -309,34 +333,36 @@ std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::
 template <typename P>
 std::size_t RunFrom(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, float dt, float udt) {
     const Ease e = tv[i].ease;
+    const std::uint16_t unscaled = tv[i].flags & kUnscaled;
+    const std::uint32_t key = StateKey(e, std::uint16_t(kRunning | unscaled));
+    const float d = unscaled ? udt : dt;
     switch (e) {
         case Ease::Default:
-        case Ease::OutQuad: return Run<EaseOutQuad>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::Linear: return Run<EaseLinear>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InQuad: return Run<EaseInQuad>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutQuad: return Run<EaseInOutQuad>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InSine: return Run<EaseInSine>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::OutSine: return Run<EaseOutSine>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutSine: return Run<EaseInOutSine>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InCirc: return Run<EaseInCirc>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::OutCirc: return Run<EaseOutCirc>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutCirc: return Run<EaseInOutCirc>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InBack: return Run<EaseInBack>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::OutBack: return Run<EaseOutBack>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutBack: return Run<EaseInOutBack>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InElastic: return Run<EaseInElastic>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::OutElastic: return Run<EaseOutElastic>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutElastic: return Run<EaseInOutElastic>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InBounce: return Run<EaseInBounce>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::OutBounce: return Run<EaseOutBounce>(tv, pv, sv, i, n, e, dt, udt);
-        case Ease::InOutBounce: return Run<EaseInOutBounce>(tv, pv, sv, i, n, e, dt, udt);
+        case Ease::OutQuad: return Run<EaseOutQuad>(tv, pv, sv, i, n, key, d);
+        case Ease::Linear: return Run<EaseLinear>(tv, pv, sv, i, n, key, d);
+        case Ease::InQuad: return Run<EaseInQuad>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutQuad: return Run<EaseInOutQuad>(tv, pv, sv, i, n, key, d);
+        case Ease::InSine: return Run<EaseInSine>(tv, pv, sv, i, n, key, d);
+        case Ease::OutSine: return Run<EaseOutSine>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutSine: return Run<EaseInOutSine>(tv, pv, sv, i, n, key, d);
+        case Ease::InCirc: return Run<EaseInCirc>(tv, pv, sv, i, n, key, d);
+        case Ease::OutCirc: return Run<EaseOutCirc>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutCirc: return Run<EaseInOutCirc>(tv, pv, sv, i, n, key, d);
+        case Ease::InBack: return Run<EaseInBack>(tv, pv, sv, i, n, key, d);
+        case Ease::OutBack: return Run<EaseOutBack>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutBack: return Run<EaseInOutBack>(tv, pv, sv, i, n, key, d);
+        case Ease::InElastic: return Run<EaseInElastic>(tv, pv, sv, i, n, key, d);
+        case Ease::OutElastic: return Run<EaseOutElastic>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutElastic: return Run<EaseInOutElastic>(tv, pv, sv, i, n, key, d);
+        case Ease::InBounce: return Run<EaseInBounce>(tv, pv, sv, i, n, key, d);
+        case Ease::OutBounce: return Run<EaseOutBounce>(tv, pv, sv, i, n, key, d);
+        case Ease::InOutBounce: return Run<EaseInOutBounce>(tv, pv, sv, i, n, key, d);
     }
     return i;
 }
 
 template <typename P>
-void StepLane(Lane<P>& lane, float dt, float udt) {
-    const std::size_t n = lane.timing.size();  // tweens made during the step wait for the next one
+void StepLane(Lane<P>& lane, std::size_t n, float dt, float udt) {
     std::size_t i = 0;
     while (i < n) {
         // Callbacks in the general path may grow the arrays: take the pointers afresh each time.
@@ -662,9 +688,9 @@ void Tween::Play() const {
 // --- Set-up ---
 void Tweens::Init() {
     Store& st = S();
-    if (st.busy) return;  // called from a tween callback: the hook is running, leave it be
-    // Remove and add again, so calling twice never doubles the step and a lost hook comes back.
-    if (st.hookToken) Engine::RemoveFrameHook(st.hookToken);
+    // Engine resets keep frame hooks, so one registration serves the whole run; adding it again
+    // would step tweens twice a frame, and removing it from inside a hook is not safe.
+    if (st.hookToken) return;
     st.hookToken = Engine::AddFrameHook(FrameStage::Tweens, [] { Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
 }
 
@@ -678,11 +704,14 @@ void Tweens::Reset() {
 
 void Tweens::Step(float dt, float udt) {
     Store& st = S();
+    // Tweens made by callbacks during this step, in any lane, first move in the next one.
+    const std::size_t floats = st.floats.timing.size(), channels = st.channels.timing.size();
+    const std::size_t effects = st.effects.timing.size(), sequences = st.sequences.timing.size();
     ++st.busy;
-    StepLane(st.floats, dt, udt);
-    StepLane(st.channels, dt, udt);
-    StepLane(st.effects, dt, udt);
-    StepSequences(dt, udt);
+    StepLane(st.floats, floats, dt, udt);
+    StepLane(st.channels, channels, dt, udt);
+    StepLane(st.effects, effects, dt, udt);
+    StepSequences(sequences, dt, udt);
     --st.busy;
     Flush();
 }

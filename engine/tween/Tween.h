@@ -22,8 +22,20 @@
 // starts late therefore waits at the offset place until then.
 //
 // Time. Tweens advance once per frame at the engine's tween step with game time
-// (Time::deltaTime), or with real time when `unscaled` is set. A tween whose target has been
-// destroyed is dropped silently at its next step; targets are weak references.
+// (Time::deltaTime), or with real time when `unscaled` is set. A tween made during the step
+// (by a callback) first moves in the next one. A tween whose target has been destroyed is
+// dropped silently at its next step; targets are weak references. Main thread only.
+//
+// Order. Of two tweens of the same kind on one value, the one made later writes last and wins,
+// so a drag's newest move overrides the one before it. Callbacks run in time order; callbacks
+// at the same time of a sequence run in the order they were added.
+//
+// Example: a backpack that rises from 5 below its place at 0.2 s, a pickaxe that spins ten
+// turns, and a call at the end.
+//   Tweens::NewSequence()
+//       .At(0.2f, Tweens::MoveLocalY(backPack, -5, 0.4f, {.ease = Ease::OutBack, .from = From::Offset}))
+//       .At(0.2f, Tweens::RotateLocal(pikeAxe, {0, 0, 3600}, 1.0f, {.ease = Ease::Linear, .relative = true}))
+//       .CallAt(1.2f, [this] { OnLanded(); });
 //
 // Storage. Tweens live in pooled arrays; after the pools have grown once, making, stepping and
 // sequencing tweens does not allocate. Callbacks up to 48 bytes of captures are stored inline.
@@ -122,7 +134,11 @@ public:
 };
 
 // A timeline of tweens, callbacks and waits. Times are seconds from the sequence's start; a
-// tween placed in a sequence is driven by it and no longer runs by itself.
+// tween placed in a sequence is driven by it and no longer runs by itself (its delay shifts its
+// place; endless loops count as one pass). Fill a sequence before its first step and before
+// placing it in another. Only parts whose stretch of time is being crossed are touched, so a
+// part that has ended no longer holds its object. A restarting loop puts every part back to its
+// start; on the way back of a yoyo pass the callbacks run again as they are crossed.
 class Sequence : public Tween {
 public:
     Sequence() = default;
@@ -214,37 +230,38 @@ Tween MakeFloat(T* target, const ChannelOps* ops, float value, float duration, c
 class Tweens {
 public:
     // --- Set-up ---
-    static void Init();                              // joins the engine's tween step; safe to call again
+    static void Init();                              // joins the engine's tween step once; later calls do nothing
     static void Reset();                             // drops every tween without callbacks (fresh worlds, tests)
     static void Step(float deltaTime, float unscaledDeltaTime);  // one step by hand (the frame hook calls this)
 
     // --- Position (world, or local to the parent) ---
-    static Tween Move(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});
-    static Tween MoveX(Transform* t, float to, float duration, const TweenSettings& s = {});
-    static Tween MoveY(Transform* t, float to, float duration, const TweenSettings& s = {});
-    static Tween MoveZ(Transform* t, float to, float duration, const TweenSettings& s = {});
-    static Tween MoveLocal(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});
-    static Tween MoveLocalX(Transform* t, float to, float duration, const TweenSettings& s = {});
-    static Tween MoveLocalY(Transform* t, float to, float duration, const TweenSettings& s = {});
-    static Tween MoveLocalZ(Transform* t, float to, float duration, const TweenSettings& s = {});
+    static Tween Move(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});        // world position
+    static Tween MoveX(Transform* t, float to, float duration, const TweenSettings& s = {});         // world x only
+    static Tween MoveY(Transform* t, float to, float duration, const TweenSettings& s = {});         // world y only
+    static Tween MoveZ(Transform* t, float to, float duration, const TweenSettings& s = {});         // world z only
+    static Tween MoveLocal(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});   // local position
+    static Tween MoveLocalX(Transform* t, float to, float duration, const TweenSettings& s = {});    // local x only
+    static Tween MoveLocalY(Transform* t, float to, float duration, const TweenSettings& s = {});    // local y only
+    static Tween MoveLocalZ(Transform* t, float to, float duration, const TweenSettings& s = {});    // local z only
 
-    // --- Rotation (Euler degrees; "to" the shortest way, relative by any angle: 3600 = ten turns) ---
-    static Tween Rotate(Transform* t, Vector3 euler, float duration, const TweenSettings& s = {});
-    static Tween RotateLocal(Transform* t, Vector3 euler, float duration, const TweenSettings& s = {});
+    // --- Rotation (Euler degrees; "to" goes the shortest way, relative turns by any angle) ---
+    static Tween Rotate(Transform* t, Vector3 euler, float duration, const TweenSettings& s = {});      // world
+    static Tween RotateLocal(Transform* t, Vector3 euler, float duration, const TweenSettings& s = {}); // local; by 3600 = ten turns
 
     // --- Scale (local) ---
-    static Tween Scale(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});
-    static Tween Scale(Transform* t, float uniform, float duration, const TweenSettings& s = {});
+    static Tween Scale(Transform* t, Vector3 to, float duration, const TweenSettings& s = {});       // per axis
+    static Tween Scale(Transform* t, float uniform, float duration, const TweenSettings& s = {});    // all three axes
 
-    // --- Effects (each ends exactly where it started, except a jump, which lands on its end) ---
-    static Tween PunchScale(Transform* t, const Punch& p, float duration, const TweenSettings& s = {});
-    static Tween PunchPosition(Transform* t, const Punch& p, float duration, const TweenSettings& s = {});  // local
-    static Tween ShakeRotation(Transform* t, const Shake& k, float duration, const TweenSettings& s = {}); // local
-    static Tween ShakePosition(Transform* t, const Shake& k, float duration, const TweenSettings& s = {}); // local
-    static Tween Jump(Transform* t, const engine::Jump& j, float duration, const TweenSettings& s = {});    // world
-    static Tween JumpLocal(Transform* t, const engine::Jump& j, float duration, const TweenSettings& s = {});
+    // --- Effects (start values read when they start; punch and shake end exactly there) ---
+    static Tween PunchScale(Transform* t, const Punch& p, float duration, const TweenSettings& s = {});    // local scale
+    static Tween PunchPosition(Transform* t, const Punch& p, float duration, const TweenSettings& s = {}); // local position
+    static Tween ShakeRotation(Transform* t, const Shake& k, float duration, const TweenSettings& s = {}); // local Euler angles
+    static Tween ShakePosition(Transform* t, const Shake& k, float duration, const TweenSettings& s = {}); // local position
+    static Tween Jump(Transform* t, const engine::Jump& j, float duration, const TweenSettings& s = {});    // world; lands on j.end
+    static Tween JumpLocal(Transform* t, const engine::Jump& j, float duration, const TweenSettings& s = {}); // local; lands on j.end
 
     // --- Colour and alpha (sprites, images, texts: color(); canvas groups: alpha()) ---
+    // Tint: all four channels. Fade: alpha only, red, green and blue kept.
     template <ColorTarget T>
     static Tween Tint(T* target, Color to, float duration, const TweenSettings& s = {}) {
         const float v[4] = {to.r, to.g, to.b, to.a};
@@ -272,11 +289,12 @@ public:
     }
 
     // --- Plain values (set s.owner when the value lives in an object, so it dies with it) ---
-    static Tween Value(float& value, float to, float duration, const TweenSettings& s = {});
-    static Tween Value(FloatGetter get, FloatSetter set, float to, float duration, const TweenSettings& s = {});
+    static Tween Value(float& value, float to, float duration, const TweenSettings& s = {});  // a float in place
+    static Tween Value(FloatGetter get, FloatSetter set, float to, float duration,
+                       const TweenSettings& s = {});                                          // through accessors
 
     // --- Sequences ---
-    static Sequence NewSequence(const SequenceSettings& s = {});
+    static Sequence NewSequence(const SequenceSettings& s = {});  // empty; fill it before its first step
 
     // --- Control ---
     // Kills every tween whose target (or owner) is `target` or, for a game object, one of its

@@ -189,7 +189,7 @@ float TotalDuration(std::uint32_t slot);                 // all passes; one pass
 // --- Sequences (Sequence.cpp) ---
 bool SequenceGoto(std::uint32_t slot, float t);          // to time t since its start; true when at the end
 void SequenceFinishPass(std::uint32_t slot);             // to the end of the current pass
-void StepSequences(float dt, float udt);
+void StepSequences(std::size_t count, float dt, float udt);  // the first count sequences
 void ReleaseItems(std::uint32_t seqSlot);
 void KillChildren(std::uint32_t seqSlot);
 

@@ -17,8 +17,8 @@
 namespace engine {
 namespace {
 std::vector<Canvas*>& Registry() {
-    static std::vector<Canvas*> r;
-    return r;
+    static auto* r = new std::vector<Canvas*>();   // outlives objects destroyed at exit
+    return *r;
 }
 }  // namespace
 
@@ -37,8 +37,6 @@ Canvas::~Canvas() {
 }
 
 const std::vector<Canvas*>& Canvas::All() { return Registry(); }
-
-void Canvas::Awake() { (void)rectTransform(); }
 
 RectTransform* Canvas::rectTransform() const {
     if (auto* rt = gameObject()->GetComponent<RectTransform>()) return rt;

@@ -52,9 +52,6 @@ public:
     bool WantsUpdate() const override { return false; }
     std::string TypeName() const override { return "Canvas"; }
 
-protected:
-    void Awake() override;
-
 private:
     friend class CanvasScaler;
     void UpdateRoot();

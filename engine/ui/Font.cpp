@@ -20,16 +20,17 @@ std::string FindFontFile(FontStyle style) {
     static std::map<FontStyle, std::string> found;
     if (auto it = found.find(style); it != found.end()) return it->second;
     std::string file;
-    if (FcInit()) {
+    // A configuration of our own, released after the lookup, so nothing of it outlives us.
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
         const char* weight = style == FontStyle::Bold ? ":weight=bold" : ":weight=regular";
         for (const char* family : {"Comfortaa", "DejaVu Sans", "sans-serif"}) {
             std::string pattern = std::string(family) + weight;
             FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
             if (!pat) continue;
-            FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+            FcConfigSubstitute(config, pat, FcMatchPattern);
             FcDefaultSubstitute(pat);
             FcResult res;
-            FcPattern* match = FcFontMatch(nullptr, pat, &res);
+            FcPattern* match = FcFontMatch(config, pat, &res);
             FcPatternDestroy(pat);
             if (!match) continue;
             FcChar8* path = nullptr;
@@ -42,6 +43,7 @@ std::string FindFontFile(FontStyle style) {
             FcPatternDestroy(match);
             if (!file.empty()) break;
         }
+        FcConfigDestroy(config);
     }
     if (file.empty()) Log::Error("no font found for text — install the game's font package (see scripts/setup)");
     found[style] = file;

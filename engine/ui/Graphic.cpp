@@ -6,8 +6,6 @@
 
 namespace engine {
 
-void Graphic::Awake() { (void)rectTransform(); }
-
 RectTransform* Graphic::rectTransform() const {
     if (auto* rt = gameObject()->GetComponent<RectTransform>()) return rt;
     return gameObject()->AddComponent<RectTransform>();

@@ -33,7 +33,9 @@ public:
     virtual bool HitsLocalPoint(Vector2 local) const;
 
     // --- Placement ---
-    RectTransform* rectTransform() const;   // the object's RectTransform (added when missing)
+    // The object's RectTransform, added on first use when the object has none (so adding one
+    // yourself right after the graphic is fine).
+    RectTransform* rectTransform() const;
     Canvas* canvas() const;                  // the nearest canvas above
 
     // --- Drawing (canvas world space) ---
@@ -41,9 +43,6 @@ public:
 
     bool WantsUpdate() const override { return false; }
     std::string TypeName() const override { return "Graphic"; }
-
-protected:
-    void Awake() override;
 
 private:
     Color color_{1, 1, 1, 1};

@@ -1,11 +1,13 @@
 #include "game/catalogue/SO_Dinosaur.h"
 
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/render/Sprite.h"
 
 namespace {
 
@@ -22,6 +24,14 @@ struct Loaded {
 
 // Keyed by the full folder path, so a test that points the content root elsewhere gets its own
 // definitions while pointers handed out earlier stay valid.
+// Bones are drawn about two world units across (a 512-pixel document).
+constexpr float kBonePixelsPerUnit = 256;
+
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
 std::map<std::string, Loaded>& Cache() {
     static std::map<std::string, Loaded> c;
     return c;
@@ -88,6 +98,9 @@ bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::strin
 std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resourceFolder) {
     const std::string folder = ContentFolderOf(resourceFolder);
     const std::string key = engine::Resources::PathOf(folder);
+    // A scene's preparation may read the definitions on its worker while nothing else does;
+    // the lock keeps a second reader from building them twice.
+    std::lock_guard<std::mutex> lock(CacheMutex());
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second.view;
 
@@ -100,6 +113,7 @@ std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resource
             continue;
         }
         if (!def->RoarRecipe.empty()) def->Roar = engine::Synth::Load(def->RoarRecipe);
+        for (const std::string& art : def->BoneArt) def->Bones.push_back(engine::Sprite::FromSvgFile(art, kBonePixelsPerUnit));
         loaded.view.push_back(def.get());
         loaded.owned.push_back(std::move(def));
     }

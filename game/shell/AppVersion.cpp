@@ -1,3 +1,8 @@
 #include "game/shell/AppVersion.h"
 
-void AppVersion::Start() {}
+#include "engine/platform/Application.h"
+#include "engine/ui/Text.h"
+
+void AppVersion::Start() {
+    if (auto* text = GetComponent<engine::Text>()) text->SetText(engine::Application::version());
+}

@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/input/Physics2DRaycaster.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/Preferences.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "game/shell/AdsSeam.h"
 
 using engine::GameObject;
@@ -18,15 +21,19 @@ namespace {
 constexpr float kButtonTweenSeconds = 0.5f;
 
 engine::Transform* MainCameraTransform() {
-    for (GameObject* g : GameObject::AllObjects(false))
-        if (g->tag() == "MainCamera") return g->transform();
-    return nullptr;
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->transform() : nullptr;
 }
 
 // World objects get no taps or drags while a curtain waits.
-void SetWorldPointerInput(bool /*enabled*/) {}
+void SetWorldPointerInput(bool enabled) {
+    if (engine::Camera* cam = engine::Camera::main())
+        if (auto* raycaster = cam->GetComponent<engine::Physics2DRaycaster>()) raycaster->SetEnabled(enabled);
+}
 
-void SetInteractable(GameObject* /*button*/, bool /*interactable*/) {}
+void SetInteractable(GameObject* button, bool interactable) {
+    if (auto* b = button ? button->GetComponent<engine::Button>() : nullptr) b->SetInteractable(interactable);
+}
 
 void PlayClick(engine::AudioSource* clicks) {
     if (clicks) clicks->Play();
@@ -39,7 +46,12 @@ engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
     co_await engine::Delay(2000ms);
     SetWorldPointerInput(true);
     if (!self) co_return;
-    SceneManager::LoadSceneAsync(static_cast<int>(level), engine::LoadSceneMode::Single);
+    if (!SceneManager::LoadSceneAsync(static_cast<int>(level), engine::LoadSceneMode::Single)) {
+        // No such scene in this build (logged by the scene manager): lift the curtain rather
+        // than leave the child in front of it.
+        if (self->TransitionToDigCanvas) self->TransitionToDigCanvas->SetActive(false);
+        if (self->TransitionToMuseumCanvas) self->TransitionToMuseumCanvas->SetActive(false);
+    }
     self->transitioning = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/anim/Animator.h"
 #include "game/analytics/FirebaseManager.h"
 #include "game/shell/MainGame.h"
 
@@ -21,7 +22,9 @@ void MainMenu::StartGame() {
     }
 }
 
-void MainMenu::OpenSettings() {}
+void MainMenu::OpenSettings() {
+    if (_SettingsAnimator) _SettingsAnimator->SetTrigger("open");
+}
 
 void MainMenu::LogButtonTap(const std::string& buttonName) {
     // Analytics must never stand between a child and the game.

@@ -36,6 +36,7 @@ AnalyticsConfig AnalyticsConfig::FromJson(std::string_view text, std::string* er
     num("fetchTimeoutSeconds", c.fetchTimeoutSeconds);
     num("uploadTimeoutSeconds", c.uploadTimeoutSeconds);
     count("uploadBatchSize", c.uploadBatchSize);
+    num("uploadDelaySeconds", c.uploadDelaySeconds);
     count("uploadMaxAttempts", c.uploadMaxAttempts);
     num("uploadRetrySeconds", c.uploadRetrySeconds);
     return c;

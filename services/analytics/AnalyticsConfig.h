@@ -16,6 +16,7 @@ struct AnalyticsConfig {
     double fetchTimeoutSeconds = 10;     // real time, whole remote-config fetch
     double uploadTimeoutSeconds = 15;    // real time, one batch upload
     int uploadBatchSize = 20;            // events per upload; an upload starts once this many wait
+    double uploadDelaySeconds = 30;      // real time; a smaller batch goes once its oldest event waited this long
     int uploadMaxAttempts = 3;           // tries per batch in one run; then it waits for the next start
     double uploadRetrySeconds = 5;       // real time before the first retry, doubled for each further one
     std::size_t maxRemoteConfigBytes = 1u << 20;

@@ -69,6 +69,7 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
     std::size_t inFlightCount = 0;
     int failedAttempts = 0;
     bool retryScheduled = false;
+    bool flushTimer = false;
     bool gaveUp = false;  // this run's tries are spent; the outbox waits for the next start
 
     void Write(std::string_view name, std::span<const Parameter> parameters) {
@@ -111,7 +112,25 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
         if (config.collectorUrl.empty()) return;
         if (!AppendLine(config.OutboxPath(), text)) return;
         ++unsent;
-        if (unsent >= config.uploadBatchSize) Flush();
+        if (unsent >= config.uploadBatchSize)
+            Flush();
+        else
+            FlushSoon();
+    }
+
+    // A batch that does not fill still goes out a little later.
+    void FlushSoon() {
+        if (flushTimer || config.collectorUrl.empty()) return;
+        flushTimer = true;
+        FlushLater(weak_from_this(), config.uploadDelaySeconds);
+    }
+
+    static engine::Task FlushLater(std::weak_ptr<Core> weak, double seconds) {
+        co_await engine::Delay(std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
+        if (auto core = weak.lock()) {
+            core->flushTimer = false;
+            core->Flush();
+        }
     }
 
     void Flush() {
@@ -149,7 +168,10 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
                 engine::Log::Warning("analytics: could not update '" + config.OutboxPath() + "'; a batch may be sent twice");
             unsent = static_cast<int>(lines.size() - sent);
             failedAttempts = 0;
-            if (unsent >= config.uploadBatchSize) Flush();
+            if (unsent >= config.uploadBatchSize)
+                Flush();
+            else if (unsent > 0)
+                FlushSoon();
             return;
         }
         ++failedAttempts;

@@ -4,8 +4,9 @@
 // ("time" is real seconds since the start; "type" is "string", "int" or "double"). Nothing but
 // the game's own event and parameters goes in: no device identifier, no location, no other
 // personal data. With a collector address set, events are also kept in analytics/outbox.jsonl
-// and uploaded in batches; a batch stays on disk until the collector has accepted it, so what
-// one run could not send goes out in a later one.
+// and uploaded in batches (when a batch is full, or a little later when it does not fill); a
+// batch stays on disk until the collector has accepted it, so what one run could not send goes
+// out in a later one.
 #pragma once
 #include <memory>
 #include <thread>

@@ -3,7 +3,11 @@
 
 #include <vector>
 
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/scratch/ScratchCard.h"
+#include "engine/ui/UI.h"
 #include "tests/support/TestWorld.h"
 
 using namespace engine;
@@ -86,4 +90,58 @@ TEST(ScratchCardTest, HandlerThatRemovesCardsMidStrokeIsSafe) {
     ScratchInput::PointerMove(0, {0.5f, 0});
     EXPECT_GT(a->progress(), 0.0f);
     EXPECT_EQ(ScratchInput::cards().size(), 1u);
+}
+
+// The frame feed: the mouse (or first touch) through the main camera, one sample per frame.
+TEST(ScratchCardTest, PointerFeedScratchesTheWholePathAndLeavesControlsAlone) {
+    TestWorld world;
+    Screen::SetSize(1000, 500);
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform()->SetPosition({0, 0, -10});
+    camObj->AddComponent<Camera>();  // 10 units high, 20 wide: 50 px per unit
+    ScratchCard* card = MakeCard("card", {0, 0, 0}, {20, 10}, 0.2f);
+
+    // A fast stroke: pressed at one side, at the other side the next frame.
+    Input::MouseMove({100, 250});
+    Input::MouseButton(0, true);
+    world.Frame();
+    Input::BeginFrame();
+    Input::MouseMove({900, 250});
+    world.Frame();
+    Input::BeginFrame();
+    Input::MouseButton(0, false);
+    world.Frame();
+    for (float x = -7.9f; x <= 7.9f; x += 0.1f) {
+        Vector2 m = card->WorldToMask({x, 0});
+        EXPECT_EQ(card->mask().at(int(m.x), int(m.y)), ScratchMask::kErased) << "gap at x = " << x;
+    }
+    const int erased = card->mask().erasedCount();
+
+    // A press on a button taps the button and scratches nothing under it.
+    GameObject* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<RectTransform>();
+    GameObject* buttonObj = GameObject::Create("Button", canvasObj->transform());
+    auto* rt = buttonObj->AddComponent<RectTransform>();
+    rt->SetAnchors({0, 0}, {0, 0});
+    rt->SetPivot({0, 0});
+    rt->SetSizeDelta({200, 200});
+    rt->SetAnchoredPosition({0, 0});
+    buttonObj->AddComponent<Image>();
+    buttonObj->AddComponent<Button>();
+    world.Frame();
+    Input::BeginFrame();
+    Input::MouseMove({100, 100});
+    Input::MouseButton(0, true);
+    world.Frame();
+    Input::BeginFrame();
+    Input::MouseMove({150, 120});
+    world.Frame();
+    Input::BeginFrame();
+    Input::MouseButton(0, false);
+    world.Frame();
+    EXPECT_EQ(card->mask().erasedCount(), erased);
+    Screen::Reset();
+    Input::Reset();
 }

@@ -305,7 +305,11 @@ TEST_F(SequenceTest, ItemsCannotJoinARunningSequenceOrTwoSequences) {
     first.Then(Tweens::MoveLocalY(t, 1, 0.5f));
     EXPECT_NEAR(first.length(), 0.5f, kEps);
     first.Then(first);
-    EXPECT_GE(log.Count("sequence"), 2);
+    Sequence inner = Tweens::NewSequence();
+    Tweens::NewSequence().Then(inner);
+    inner.Then(Tweens::MoveLocalY(t, 2, 0.5f));  // too late: the outer one has measured it
+    EXPECT_EQ(inner.length(), 0);
+    EXPECT_GE(log.Count("sequence"), 3);
 }
 
 TEST_F(SequenceTest, ACallbackMayKillItsOwnSequence) {

@@ -54,7 +54,8 @@ struct CrossPromoScene {
         return {button, image};
     }
 
-    // Until the fetch has been answered and any picture download has ended.
+    // Until the fetch has been answered and any picture download has ended (one manager: its
+    // download is under way as soon as the remote values are ready).
     void Settle() {
         ASSERT_TRUE(t->PumpUntil([&] { return fm->isRemoteReady_; })) << "the fetch never completed";
         ASSERT_TRUE(t->PumpUntil([] { return engine::Http::Default().pendingCount() == 0; }));
@@ -111,10 +112,10 @@ TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches
     }});
     EXPECT_EQ(RemoteConfigManager::Instance.get(), s.rcm);
 
-    s.Settle();
-    ASSERT_TRUE(s.t->PumpUntil([&] { return s.server.RequestCount("/remote.json") == 2; }));
-    EXPECT_NE(second, nullptr);
-    EXPECT_TRUE(s.rcm->m_crossPromoInfoLoaded);
+    ASSERT_NE(second, nullptr);
+    // Each enabled manager fetches and loads the picture for itself.
+    ASSERT_TRUE(s.t->PumpUntil([&] { return s.rcm->m_crossPromoInfoLoaded && second->m_crossPromoInfoLoaded; }));
+    EXPECT_EQ(s.server.RequestCount("/remote.json"), 2);
     EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "DEFAULT");
     auto [button, image] = s.AddButton("PromoButton");
     EXPECT_EQ(button->link, "DEFAULT");
@@ -127,7 +128,8 @@ TEST(RemoteConfigManager, AFailedPictureLeavesTheDefaultsAndRaisesNothing) {
     struct Case { const char* what; std::string path; HttpReply reply; double timeout; };
     for (const Case& c : {
              Case{"image key at its default", "", {}, 5},
-             Case{"missing picture", "/gone.png", {.status = 404, .body = "not here"}, 5},
+             // An error status counts even when the server sends a picture along with it.
+             Case{"missing picture", "/gone.png", {.status = 404, .body = PngBytes(64, 64)}, 5},
              Case{"server too slow", "/slow.png", {.body = PngBytes(64, 64), .delayMs = 3000}, 0.3},
              Case{"not an image", "/page.png", {.body = "<html>Sale!</html>", .contentType = "text/html"}, 5},
              Case{"image too large", "/huge.png", {.body = PngBytes(8000, 8000), .contentType = "image/png"}, 5},
@@ -159,7 +161,7 @@ TEST(RemoteConfigManager, AFailedFetchLeavesRemoteValuesNotReady) {
     s.server.Route("/remote.json", HttpReply{.status = 500, .body = "down"});
     auto [button, image] = s.AddButton("PromoButton");
     ASSERT_TRUE(s.t->PumpUntil([&] { return s.fm->isFirebaseReady_ && s.server.RequestCount("/remote.json") == 1; }));
-    ASSERT_TRUE(s.t->PumpUntil([] { return engine::Http::Default().pendingCount() == 0; }));
+    ASSERT_TRUE(s.t->PumpUntil([&] { return s.t->http.pendingCount() == 0; }));  // the fetch is answered
     s.t->Frames(30);
     EXPECT_FALSE(s.fm->isRemoteReady_);
     EXPECT_EQ(s.server.RequestCount("/promo.png"), 0);

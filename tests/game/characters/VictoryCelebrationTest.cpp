@@ -25,7 +25,7 @@ struct CelebrationFixture : shell_test::ShellTest {
         Tweens::Init();
         LoadAndWait(static_cast<int>(MainGame::Levels::DigGame));
         hub = EventsManager::Instance.get();
-        camera = GameObject::Find("Main Camera")->AddComponent<Camera>();
+        camera = GameObject::Find("Main Camera")->GetOrAddComponent<Camera>();
         overlay = GameObject::Create("Celebration");
         canvas = overlay->AddComponent<Canvas>();
         group = overlay->AddComponent<CanvasGroup>();

@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/input/Physics2DRaycaster.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
 #include "tests/game/shell/ShellFixture.h"
 
 using engine::GameObject;
@@ -11,6 +14,8 @@ using Levels = MainGame::Levels;
 
 namespace shell_test {
 namespace {
+
+bool WorldTakesPointers() { return engine::Camera::main()->GetComponent<engine::Physics2DRaycaster>()->enabled(); }
 
 TEST_F(ShellTest, CurtainWaitsTwoSecondsOfRealTimeThenLoads) {
     ASSERT_TRUE(mg());
@@ -24,10 +29,13 @@ TEST_F(ShellTest, CurtainWaitsTwoSecondsOfRealTimeThenLoads) {
     mg()->TransitionToScene(Levels::Museum);
     EXPECT_FALSE(On(mg()->TransitionToMuseumCanvas));
 
+    EXPECT_FALSE(WorldTakesPointers());  // no taps or drags on world objects during the wait
     world.Seconds(1.95);
     EXPECT_EQ(active(), 1);
+    EXPECT_FALSE(WorldTakesPointers());
     world.Seconds(0.1);
     EXPECT_FALSE(mg()->transitioning);
+    EXPECT_TRUE(WorldTakesPointers());
     world.Frame();
     EXPECT_EQ(active(), 2);
     EXPECT_FALSE(On(mg()->TransitionToDigCanvas));  // the new level's set-up hides it
@@ -49,6 +57,7 @@ TEST_F(ShellTest, MainMenuHasNoCurtainAndNoWait) {
     LoadAndWait(6);
     mg()->LoadMainMenu();
     EXPECT_FALSE(mg()->transitioning);
+    EXPECT_TRUE(WorldTakesPointers());
     EXPECT_FALSE(On(mg()->TransitionToDigCanvas));
     EXPECT_FALSE(On(mg()->TransitionToMuseumCanvas));
     world.Frame();
@@ -62,6 +71,7 @@ TEST_F(ShellTest, UnregisteredSceneLogsAndLeavesTheGameWhereItIs) {
     world.Seconds(2.2);
     EXPECT_EQ(active(), 1);
     EXPECT_FALSE(mg()->transitioning);
+    EXPECT_FALSE(On(mg()->TransitionToDigCanvas));  // the menu is usable again
     EXPECT_TRUE(log.Contains("build index 2"));
 }
 
@@ -169,6 +179,37 @@ TEST_F(ShellTest, ButtonsShrinkThenNavigate) {
         world.Seconds(0.15 + 2.1);  // a curtain where there is one
         EXPECT_EQ(active(), c.to);
     }
+}
+
+TEST_F(ShellTest, DigButtonTappedTwiceStartsOneGame) {
+    LoadAndWait(6);
+    world.Seconds(0.6);  // the button has grown in
+    ASSERT_TRUE(Tap("DigButton"));
+    EXPECT_FALSE(mg()->DigButton->GetComponent<engine::Button>()->interactable());
+    world.Seconds(0.4);
+    Tap("DigButton");  // shrinking but still under the finger: ignored
+    world.Seconds(0.2);
+    // Every game picks a species other than the last one, so a second game would show here.
+    const int picked = PlayerPrefs::GetInt("LastDino", -1);
+    ASSERT_NE(picked, -1);
+    world.Seconds(2.2);
+    EXPECT_EQ(active(), 2);
+    EXPECT_EQ(PlayerPrefs::GetInt("LastDino", -1), picked);
+    // The next level's set-up makes the overlay buttons answer again.
+    EXPECT_TRUE(mg()->HomeButton->GetComponent<engine::Button>()->interactable());
+}
+
+TEST_F(ShellTest, SaveDinoStoresThePuppetsColoursInTheSpeciesBeingPlayed) {
+    struct PaintedPuppet {
+        std::vector<engine::Color> DinoColors;
+    };
+    const SO_Dinosaur* species = SO_Dinosaur::LoadAll()[2];
+    mg()->StartGame(species);
+    PaintedPuppet puppet{{engine::Color(1, 0, 0, 1), engine::Color(0, 0, 1, 1)}};
+    mg()->SaveDino(&puppet);
+    EXPECT_TRUE(mg()->playerData->HasHabitat(species->ID));
+    EXPECT_FALSE(mg()->playerData->HasHabitat(0));
+    EXPECT_EQ(mg()->playerData->GetFirstDinoColor(species->ID), puppet.DinoColors);
 }
 
 // --- Warm-up ---------------------------------------------------------------------------------

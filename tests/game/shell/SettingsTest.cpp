@@ -11,15 +11,6 @@ namespace {
 class SettingsTest : public ShellTest {
 protected:
     Settings* settings = nullptr;
-    void SetUp() override {
-        ShellTest::SetUp();
-        GameObject* child = GameObject::Create("Music", mg()->transform());
-        auto* music = child->AddComponent<engine::AudioSource>();
-        music->clip = engine::AudioClip::Silent("music", 30);
-        music->loop = true;
-        music->Play();
-        mg()->_Music = music;
-    }
     void TearDown() override {
         engine::AudioListener::SetPause(false);
         ShellTest::TearDown();

@@ -1,6 +1,6 @@
-// A small game for scene-flow tests: the main menu holds the persistent root (DDOL, MainGame,
-// EventsManager, camera, overlay canvas, buttons, curtains) built from bare objects; every other
-// build index is an empty scene with one root named after its index.
+// A small game for scene-flow tests: the main menu holds the game's persistent root (DDOL,
+// MainGame, EventsManager, camera, overlay canvas, buttons, curtains, music); every build index
+// is a stand-in scene with one root named after its index.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Core.h"
+#include "game/scenes/ShellScenes.h"
 #include "game/shell/AdsSeam.h"
 #include "game/shell/DDOL.h"
 #include "game/shell/EventsManager.h"
@@ -24,24 +25,11 @@ inline GameObject* Child(GameObject* parent, const char* name, bool active = tru
     return g;
 }
 
-inline void BuildRoot() {
-    GameObject* root = GameObject::Create("GameRoot");
-    root->AddComponent<DDOL>();
-    auto* mg = root->AddComponent<MainGame>();
-    root->AddComponent<EventsManager>();
-    GameObject* cam = Child(root, "Main Camera");
-    cam->SetTag("MainCamera");
-    GameObject* canvas = Child(root, "GameCanvas", false);
-    mg->GameCanvas = canvas;
-    mg->HomeButton = Child(canvas, "HomeButton");
-    mg->BackButton = Child(canvas, "BackButton");
-    mg->CloseInspectButton = Child(canvas, "CloseInspectButton");
-    mg->DigButton = Child(canvas, "DigButton");
-    mg->CameraDragObject = Child(cam, "CameraDrag", false);
-    mg->TransitionToMuseumCanvas = Child(root, "TransitionToMuseumCanvas", false);
-    mg->TransitionToDigCanvas = Child(root, "TransitionToDigCanvas", false);
-    mg->BannerBackground = Child(root, "BannerBackground");
-}
+// The game's own persistent root; the stand-in menu scene builds it, as the real one does.
+inline void BuildRoot() { BuildPersistentRoot(); }
+
+// Kept out of this header so that it pulls in no UI headers (ShellFixture.cpp).
+bool TapObject(testing_support::TestWorld& world, const std::string& name);
 
 struct AdsLog {
     std::vector<std::string> calls;
@@ -78,6 +66,9 @@ protected:
         engine::SceneManager::LoadSceneAsync(index);
         world.Frame();
     }
+    // A finger's tap on the middle of a visible object, as a child would make it.
+    // False when the object is not on screen.
+    bool Tap(const std::string& name) { return TapObject(world, name); }
     static MainGame* mg() { return MainGame::Instance.get(); }
     static int active() { return engine::SceneManager::GetActiveScene().buildIndex(); }
     static bool On(const engine::Ref<GameObject>& g) { return g && g->activeSelf(); }

@@ -203,6 +203,23 @@ TEST_F(AnalyticsServiceTest, BatchesGoToTheCollectorAndFailedOnesWaitForTheNextS
     EXPECT_EQ(ReadEvents(c.EventLogPath()).size(), 2u) << "the local log keeps every event";
 }
 
+TEST_F(AnalyticsServiceTest, ABatchThatDoesNotFillGoesOutAfterTheDelay) {
+    LocalHttpServer server;
+    server.Route("/collect", HttpReply{.status = 200});
+    AnalyticsConfig c = Config();
+    c.collectorUrl = server.Url("/collect");
+    c.uploadBatchSize = 20;
+    c.uploadDelaySeconds = 2;  // the headless clock's real time: 120 frames
+    LocalAnalyticsService service(c, &http);
+    service.LogEvent("lonely_event");
+    world.Seconds(1.9);
+    EXPECT_EQ(server.RequestCount("/collect"), 0);
+    world.Seconds(0.2);
+    ASSERT_TRUE(PumpUntil(world, [&] { return service.unsentCount() == 0; }));
+    ASSERT_EQ(server.RequestCount("/collect"), 1);
+    EXPECT_EQ(json::parse(server.requests()[0].body)["events"][0]["name"], "lonely_event");
+}
+
 TEST(AnalyticsConfigFile, ReadsTheShippedSettingsAndSurvivesABrokenFile) {
     TestWorld world;
     AnalyticsConfig shipped = AnalyticsConfig::LoadDefault();

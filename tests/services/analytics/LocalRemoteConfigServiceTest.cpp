@@ -73,6 +73,7 @@ TEST_F(RemoteConfigServiceTest, FetchedValuesWinOverDefaultsAndOutliveTheRun) {
 
 TEST_F(RemoteConfigServiceTest, BadSourcesFaultAndLeaveTheActiveValues) {
     server.Route("/good.json", HttpReply{.body = R"({"img": "kept"})"});
+    server.Route("/error.json", HttpReply{.status = 500, .body = R"({"img": "from an error page"})"});
     server.Route("/array.json", HttpReply{.body = R"(["img", "x"])"});
     server.Route("/broken.json", HttpReply{.body = R"({"img": )"});
     server.Route("/slow.json", HttpReply{.body = R"({"img": "late"})", .delayMs = 3000});
@@ -80,7 +81,7 @@ TEST_F(RemoteConfigServiceTest, BadSourcesFaultAndLeaveTheActiveValues) {
     LocalRemoteConfigService seed(Config(server.Url("/good.json")), &http);
     ASSERT_EQ(Fetch(seed).state, TaskState::Completed);
 
-    for (std::string path : {"/missing.json", "/array.json", "/broken.json", "/slow.json", "/huge.json"}) {
+    for (std::string path : {"/missing.json", "/error.json", "/array.json", "/broken.json", "/slow.json", "/huge.json"}) {
         SCOPED_TRACE(path);
         LocalRemoteConfigService service(Config(server.Url(path)), &http);
         FetchResult r = Fetch(service);

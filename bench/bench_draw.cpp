@@ -1,0 +1,136 @@
+// Drawing cost on the software renderer at 1280x720: 5,000 sprites from 20 SVG textures through
+// the batched path, against the same sprites drawn one copy each with a texture apiece.
+// Last line: RESULT frame_ms=... draw_calls=... sprites=...
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/render/Render.h"
+
+namespace {
+
+constexpr int kSprites = 5000, kTextures = 20, kWidth = 1280, kHeight = 720;
+
+std::string Art(int i) {
+    // A small outlined blob in the game's palette, different per texture.
+    static const char* fills[] = {"#7BC96F", "#B07A4A", "#F2D38B", "#FFF4DC", "#FFC83D", "#5DD39E", "#FF6B6B", "#4D9DE0"};
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                  R"(<ellipse cx="32" cy="32" rx="%d" ry="%d" fill="%s" stroke="#2B2340" stroke-width="3"/>)"
+                  R"(<circle cx="24" cy="26" r="5" fill="#fff"/></svg>)",
+                  20 + i % 10, 28 - i % 7, fills[i % 8]);
+    return buf;
+}
+
+struct Scene {
+    engine::HeadlessRunner runner{60};
+    engine::HeadlessPlatform platform;
+    std::vector<std::shared_ptr<engine::Texture>> textures;
+    Scene() {
+        engine::Random::InitState(7);
+        engine::PlatformOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        platform.Open(o);
+        auto* cam = engine::GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0, 0, -10});
+        cam->AddComponent<engine::Camera>();
+        for (int i = 0; i < kTextures; ++i) textures.push_back(engine::Texture::FromSvgString(Art(i), 0, 0, "blob"));
+        for (int i = 0; i < kSprites; ++i) {
+            auto* g = engine::GameObject::Create("S");
+            g->transform()->SetPosition({engine::Random::Range(-8.5f, 8.5f), engine::Random::Range(-4.6f, 4.6f), 0});
+            (void)engine::Random::Range(0.4f, 0.9f);
+            auto* sr = g->AddComponent<engine::SpriteRenderer>();
+            // Art is rasterised for the screen, so a texture pixel is a screen pixel (72 a unit).
+            sr->SetSprite(engine::Sprite::Create(textures[static_cast<std::size_t>(i % kTextures)], 72));
+            sr->SetSortingOrder(engine::Random::Range(0, 4));
+        }
+    }
+    ~Scene() {
+        platform.Close();
+        engine::Engine::Shutdown();
+    }
+};
+
+double g_frameMs = 0, g_naiveMs = 0;
+int g_drawCalls = 0;
+
+void BM_BatchedSprites(benchmark::State& state) {
+    Scene scene;
+    scene.platform.RenderNow();   // first frame uploads the atlas
+    for (auto _ : state) scene.platform.RenderNow();
+    g_drawCalls = engine::RenderPipeline::lastStats().drawCalls;
+    state.counters["draw_calls"] = g_drawCalls;
+    state.counters["sprites"] = engine::RenderPipeline::lastStats().renderers;
+}
+
+// The peer: one SDL_RenderCopy per sprite, each texture its own device texture.
+void BM_NaiveCopies(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    std::vector<SDL_Texture*> tex;
+    for (int i = 0; i < kTextures; ++i) {
+        auto t = engine::Texture::FromSvgString(Art(i));
+        SDL_Texture* st = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+        SDL_UpdateTexture(st, nullptr, t->pixels(), t->width() * 4);
+        SDL_SetTextureBlendMode(st, SDL_BLENDMODE_BLEND);
+        tex.push_back(st);
+    }
+    engine::Random::InitState(7);
+    std::vector<SDL_FRect> rects;
+    for (int i = 0; i < kSprites; ++i) {
+        float x = engine::Random::Range(-8.5f, 8.5f), y = engine::Random::Range(-4.6f, 4.6f), s = engine::Random::Range(0.4f, 0.9f);
+        (void)engine::Random::Range(0, 4);
+        (void)s;
+        float px = 64, cx = kWidth / 2.0f + x * 72, cy = kHeight / 2.0f - y * 72;
+        rects.push_back({cx - px / 2, cy - px / 2, px, px});
+    }
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 49, 77, 120, 255);
+        SDL_RenderClear(r);
+        for (int i = 0; i < kSprites; ++i) SDL_RenderCopyF(r, tex[static_cast<std::size_t>(i % kTextures)], nullptr, &rects[static_cast<std::size_t>(i)]);
+        SDL_RenderFlush(r);
+    }
+    state.counters["draw_calls"] = kSprites;
+    for (auto* t : tex) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+
+BENCHMARK(BM_BatchedSprites)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_NaiveCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps the per-iteration times for the summary line.
+class Capture : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            double ms = r.GetAdjustedRealTime();   // already in the benchmark's unit (ms)
+            if (r.benchmark_name().find("BM_BatchedSprites") == 0) g_frameMs = ms;
+            if (r.benchmark_name().find("BM_NaiveCopies") == 0) g_naiveMs = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetMinimumEchoLevel(engine::LogLevel::Warning);
+    benchmark::Initialize(&argc, argv);
+    Capture reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("batched %.2f ms/frame with %d draw calls; one copy per sprite %.2f ms/frame with %d (%.2fx the time)\n", g_frameMs,
+                g_drawCalls, g_naiveMs, kSprites, g_frameMs > 0 ? g_naiveMs / g_frameMs : 0.0);
+    std::printf("RESULT frame_ms=%.3f draw_calls=%d sprites=%d\n", g_frameMs, g_drawCalls, kSprites);
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "game/dig/BonesBackpack.h"
+
+void BonesBackpack::BoneInBackPack() {
+    Debug::Log("inBackpack");
+    boneInBackPack.Raise();
+}

@@ -1,0 +1,306 @@
+#include "game/dig/DigGame.h"
+
+#include <cstdio>
+
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Sprite.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/dig/Bone.h"
+#include "game/dig/BonesBackpack.h"
+#include "game/dig/DigAnimations.h"
+#include "game/shell/EventsManager.h"
+#include "game/shell/MainGame.h"
+
+using namespace engine;
+
+namespace {
+std::string FormatPosition(Vector3 p) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
+    return buf;
+}
+float PlanarDistance(Vector3 a, Vector3 b) { return Vector2::Distance({a.x, a.y}, {b.x, b.y}); }
+}  // namespace
+
+// --- Lifecycle ---
+
+void DigGame::Awake() { _MainCamera = Camera::main(); }
+
+void DigGame::Start() { StartDigGame(); }
+
+void DigGame::OnEnable() {
+    if (EventsManager* hub = EventsManager::Instance.get()) {
+        hub_ = hub;
+        boneDoneToken_ = hub->boneDone.Add([this](::Bone* b) { BoneDone(b); });
+        closedToken_ = hub->CelebrationClosed.Add([this] { CelebrationClosed(); });
+    }
+    if (!scratchCardsDirt.empty() && scratchCardsDirt.front()) {
+        firstLayer_ = scratchCardsDirt.front();
+        progressToken_ = firstLayer_->onProgress.Add([this](float p) { Onprogress(p); });
+    } else {
+        Log::Warning("DigGame: scratchCardsDirt is empty — the scene needs at least one layer of earth");
+    }
+}
+
+void DigGame::OnDisable() {
+    if (EventsManager* hub = hub_.get()) {
+        hub->boneDone.Remove(boneDoneToken_);
+        hub->CelebrationClosed.Remove(closedToken_);
+    }
+    if (ScratchCard* layer = firstLayer_.get()) layer->onProgress.Remove(progressToken_);
+    hub_ = nullptr;
+    firstLayer_ = nullptr;
+    boneDoneToken_ = closedToken_ = progressToken_ = 0;
+}
+
+// --- Dig ---
+
+void DigGame::StartDigGame() {
+    if (EventsManager* hub = EventsManager::Instance.get()) hub->DigGameStart.Raise();
+    // Bones already in the backpack are inactive and cannot hear DigGameStart; they go too.
+    for (Transform* child : transform()->children())
+        if (auto* old = child->gameObject()->GetComponent<::Bone>(); old && !child->gameObject()->activeSelf())
+            Destroy(child->gameObject());
+
+    FirebaseStartMiniGame();
+
+    if (MainGame* game = MainGame::Instance.get()) {
+        if (game->_dinoData)
+            _dinoData = game->_dinoData;
+        else
+            Log::Warning("DigGame: MainGame has no species; digging the scene's own");
+    }
+    totalBones = static_cast<int>(BoneSprites().size());
+    bonesDone = 0;
+    if (!_dinoData) Log::Error("DigGame: no species to dig — set _dinoData in the scene or start through MainGame");
+    SpawnBones();
+}
+
+void DigGame::SpawnBones() {
+    if (!_dinoData) return;
+    Camera* cam = _MainCamera.get();
+    if (!cam) {
+        _MainCamera = Camera::main();
+        cam = _MainCamera.get();
+    }
+    if (!cam) {
+        Log::Error("DigGame: no main camera — bones cannot be placed");
+        return;
+    }
+    if (!Bone) {
+        Log::Error("DigGame: the Bone template is not set");
+        return;
+    }
+    const float width = static_cast<float>(Screen::width());
+    const float height = static_cast<float>(Screen::height());
+
+    std::vector<Vector3> placed;
+    const auto sprites = BoneSprites();
+    for (const auto& sprite : sprites) {
+        int tries = 0;
+        Vector3 candidate;
+        while (true) {
+            ++tries;
+            float x = Random::Range(SidesPadding, width - SidesPadding);
+            float lowY = cam->ViewportToScreenPoint({0, 0.25f, 0}).y + DownPadding;
+            float y = Random::Range(lowY, height - TopPadding);
+            Vector3 w = cam->ScreenToWorldPoint({x, y, 0});
+            candidate = {w.x, w.y, 0};
+
+            bool rejected = false;
+            for (const Vector3& p : placed)
+                if (PlanarDistance(candidate, p) < kBoneSpacing) {
+                    rejected = true;
+                    break;
+                }
+            // Read now: the entry choreography may still be moving them.
+            if (!rejected && backPack && PlanarDistance(candidate, backPack->transform()->position()) < kKeepAway)
+                rejected = true;
+            if (!rejected && tinyTransform && PlanarDistance(candidate, tinyTransform->position()) < kKeepAway)
+                rejected = true;
+            if (!rejected || tries >= kMaxTries) break;
+        }
+        Debug::Log("tinyPosition: " + FormatPosition(tinyTransform ? tinyTransform->position() : Vector3{}));
+        Debug::Log("Tries:" + std::to_string(tries));
+        if (tries >= kMaxTries) Debug::Log("TopTries");
+        placed.push_back(candidate);
+
+        GameObject* copy = GameObject::Instantiate(Bone, candidate, transform());
+        if (!copy) continue;
+        // Distinct names, so a script or a dump can tell the bones apart.
+        copy->SetName(Bone.name + "_" + std::to_string(placed.size()));
+        copy->transform()->SetRotation(Quaternion::Euler(0, 0, 360.0f * Random::value()));
+        if (auto* b = copy->GetComponent<::Bone>())
+            b->Initialize(sprite);
+        else
+            Log::Error("DigGame: the Bone template has no Bone component");
+    }
+}
+
+// The species' bone sprites; a definition read from its file carries only the art's paths,
+// so the sprites are made here once per species.
+const std::vector<std::shared_ptr<Sprite>>& DigGame::BoneSprites() {
+    static const std::vector<std::shared_ptr<Sprite>> none;
+    if (!_dinoData) return none;
+    if (!_dinoData->Bones.empty() || _dinoData->BoneArt.empty()) return _dinoData->Bones;
+    if (artFor_ != _dinoData) {
+        artSprites_.clear();
+        for (const std::string& path : _dinoData->BoneArt)
+            artSprites_.push_back(Sprite::FromSvgFile(path, kBonePixelsPerUnit));
+        artFor_ = _dinoData;
+    }
+    return artSprites_;
+}
+
+void DigGame::RestartGame() {
+    if (auto* anim = GetComponent<DigAnimations>()) anim->EntryAnimation();
+    for (auto& layer : scratchCardsDirt)
+        if (ScratchCard* c = layer.get()) c->Reset();
+    RenewCelebration();
+    StartDigGame();
+}
+
+// An overlay shows and closes once; the scene alone needs a fresh one for every dig.
+void DigGame::RenewCelebration() {
+    GameObject* old = Celebration.get();
+    if (!celebrationTemplate || (old && !celebrationUsed_)) return;
+    celebrationUsed_ = false;
+    Transform* parent = old ? old->transform()->parent() : nullptr;
+    if (old) Destroy(old);
+    GameObject* fresh = GameObject::Instantiate(celebrationTemplate, parent);
+    if (fresh) fresh->SetActive(false);
+    Celebration = fresh;
+}
+
+void DigGame::EndGame() {
+    GameDone.Raise();
+    if (GameObject* c = Celebration.get()) {
+        c->SetActive(true);
+        celebrationUsed_ = true;
+    }
+}
+
+// --- Scratching ---
+
+void DigGame::Onprogress(float) {
+    AudioSource* src = _ProgressAudio.get();
+    if (!src || src->isPlaying()) return;
+    if (digSounds.empty()) {
+        Log::Warning("DigGame: digSounds is empty — the digging stays silent");
+        return;
+    }
+    src->SetPitch(0.4f + 0.2f * Random::value());
+    src->clip = digSounds[static_cast<std::size_t>(Random::Range(0, static_cast<int>(digSounds.size())))];
+    src->Play();
+}
+
+Vector2 DigGame::PointerWorld(const PointerEventData& eventData) const {
+    Camera* cam = _MainCamera ? _MainCamera.get() : Camera::main();
+    if (!cam) return {};
+    Vector3 w = cam->ScreenToWorldPoint({eventData.position.x, eventData.position.y, 0});
+    return {w.x, w.y};
+}
+
+void DigGame::PlayParticles(bool play) {
+    GameObject* holder = digParticles.get();
+    if (!holder) return;
+    for (ParticleSystem* ps : holder->GetComponentsInChildren<ParticleSystem>(true)) {
+        if (play)
+            ps->Play();
+        else
+            ps->Stop();
+    }
+}
+
+void DigGame::OnBeginDrag(PointerEventData& eventData) {
+    if (GameObject* holder = digParticles.get()) {
+        Vector2 p = PointerWorld(eventData);
+        holder->transform()->SetPosition({p.x, p.y, 0});
+    }
+    PlayParticles(true);
+}
+
+void DigGame::OnDrag(PointerEventData& eventData) {
+    if (GameObject* holder = digParticles.get()) {
+        Vector2 p = PointerWorld(eventData);
+        holder->transform()->SetPosition({p.x, p.y, 0});
+    }
+}
+
+void DigGame::OnEndDrag(PointerEventData&) { PlayParticles(false); }
+
+// --- Hub ---
+
+void DigGame::BoneDone(::Bone* bone) {
+    if (!bone) return;
+    if (AudioSource* a = _MainAudioSource.get(); a && boneDoneClip) a->PlayOneShot(boneDoneClip);
+    BoneDiscovered.Raise();
+    ++bonesDone;
+
+    Transform* bt = bone->transform();
+    Vector3 target = bt->position();
+    if (backPack && backPack->bonesTarget) target = backPack->bonesTarget->position();
+    else Log::Warning("DigGame: the backpack or its bonesTarget is not set; the bone flies nowhere");
+
+    Ref<DigGame> self(this);
+    Ref<::Bone> flying(bone);
+    Sequence seq = Tweens::NewSequence();
+    seq.At(0, Tweens::Rotate(bt, {0, 0, 0}, 0.6f, {.ease = Ease::OutQuad}));
+    seq.At(0, Tweens::PunchScale(bt, {.amount = {1.5f, 1.5f, 0}, .vibrato = 1, .elasticity = 1}, 0.6f));
+    seq.At(0.6f, Tweens::MoveX(bt, target.x, 0.6f, {.ease = Ease::InQuad}));
+    seq.At(0.6f, Tweens::MoveY(bt, target.y, 0.6f, {.ease = Ease::InBack}));
+    seq.At(1.0f, Tweens::Scale(bt, Vector3{0, 0, 0}, 0.2f, {.ease = Ease::OutQuad}));
+    seq.CallAt(1.2f, [self] {
+        DigGame* g = self.get();
+        if (!g) return;
+        if (BonesBackpack* pack = g->backPack.get()) pack->BoneInBackPack();
+        if (AudioSource* a = g->_MainAudioSource.get(); a && g->boneInBagClip) a->PlayOneShot(g->boneInBagClip, 0.3f);
+    });
+    if (BonesBackpack* pack = backPack.get())
+        seq.At(1.2f, Tweens::PunchScale(pack->transform(), {.amount = {0.2f, 0.2f, 0}, .vibrato = 1, .elasticity = 1}, 0.4f));
+    seq.CallAt(1.6f, [self, flying] {
+        if (::Bone* b = flying.get()) b->gameObject()->SetActive(false);
+        DigGame* g = self.get();
+        if (!g) return;
+        g->BoneInBackPack.Raise();
+        // Every landing that finds the count complete ends the dig, also the late ones.
+        if (g->bonesDone >= g->totalBones) g->EndGame();
+    });
+}
+
+void DigGame::CelebrationClosed() {
+    FirebaseDoneMiniGame();
+    if (MainGame::Instance) {
+        if (auto* anim = GetComponent<DigAnimations>())
+            anim->ExitAnimation();
+        else
+            Log::Error("DigGame: no DigAnimations next to DigGame — the scene cannot hand over");
+    } else {
+        RestartGame();
+    }
+}
+
+// --- Analytics ---
+
+std::string DigGame::DinoName() const {
+    // Alone in a scene there is no controller: the species given to the scene is named instead.
+    if (MainGame* game = MainGame::Instance.get(); game && game->_dinoData) return game->_dinoData->Name;
+    return _dinoData ? _dinoData->Name : std::string();
+}
+
+void DigGame::FirebaseStartMiniGame() {
+    _timeAtStartMiniGame = Time::time();
+    if (FirebaseManager* fm = FirebaseManager::Instance.get())
+        fm->LogEvent("minigame_play", {{"minigame_name", "excavation"}, {"dinosaurs_name", DinoName()}});
+}
+
+void DigGame::FirebaseDoneMiniGame() {
+    const double elapsed = static_cast<double>(Time::time() - _timeAtStartMiniGame);
+    if (FirebaseManager* fm = FirebaseManager::Instance.get())
+        fm->LogEvent("minigame_leave", {{"minigame_name", "excavation"},
+                                        {"dinosaurs_name", DinoName()},
+                                        {"time_until_leave", elapsed}});
+}

@@ -1,0 +1,35 @@
+// The scenes that open the game: the publisher splash (build index 0) and the main menu (1),
+// which carries the persistent root object with the scene-flow controller, its overlay canvas,
+// the curtains, the main camera and the notification hub.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+class MainGame;
+
+// Registers "lumSplash" (0) and "Intro" (1).
+void RegisterShellScenes();
+
+// The persistent root object as the main menu builds it (inside a scene builder or a template,
+// so its fields are wired before it wakes). Scene tests use it with stand-in scenes.
+void BuildPersistentRoot();
+
+// Lets another area of the game add its pieces to the persistent root each time it is built
+// (the museum puts its CameraDrag on game.CameraDragObject, say). Parts run in the order they
+// were added, inside the builder, after the shell's own objects exist; register them before the
+// main menu first loads (from RegisterGameScenes).
+void AddPersistentRootPart(std::function<void(engine::GameObject& root, MainGame& game)> part);
+
+// The same for the persistent "Services" object the splash makes (analytics today; remote
+// configuration and the ads manager belong there too): parts run when the splash is built.
+void AddServicesPart(std::function<void(engine::GameObject& services)> part);
+
+// Names of the objects tests and automation scripts look for.
+namespace ShellNames {
+inline constexpr const char* kRoot = "GameRoot";
+inline constexpr const char* kMenuScene = "Intro";
+inline constexpr const char* kSplashScene = "lumSplash";
+}  // namespace ShellNames

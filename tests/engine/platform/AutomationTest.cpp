@@ -1,0 +1,207 @@
+#include "engine/platform/Automation.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/input/InputModule.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Render.h"
+#include "engine/storage/Preferences.h"
+#include "engine/ui/UI.h"
+#include "tests/support/InputDriver.h"
+
+using namespace engine;
+
+namespace {
+
+struct Watcher : Component, IDragHandler {
+    int focusLost = 0, paused = 0, resumed = 0, escapes = 0;
+    std::vector<Vector2> path;
+    void OnApplicationFocus(bool f) override { focusLost += f ? 0 : 1; }
+    void OnApplicationPause(bool p) override { (p ? paused : resumed)++; }
+    void Update() override { escapes += Input::GetKeyDown(KeyCode::Escape) ? 1 : 0; }
+    void OnDrag(PointerEventData& e) override { path.push_back(e.position); }
+    std::string TypeName() const override { return "Watcher"; }
+};
+
+struct AutomationFixture : ::testing::Test {
+    testing_support::TestWorld world;
+    HeadlessPlatform platform;
+    std::unique_ptr<Automation> automation;
+    std::ostringstream out, err;
+    void SetUp() override {
+        platform.Open({});
+        automation = std::make_unique<Automation>(AutomationTarget{&platform, [this] { world.Frame(); }, 60});
+        auto* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0, 0, -10});
+        cam->AddComponent<Camera>();
+        cam->AddComponent<Physics2DRaycaster>();
+    }
+    void TearDown() override {
+        Automation::SetAudioPausedReader(nullptr);
+        Application::Reset();
+    }
+    int Run(const std::string& script) {
+        std::istringstream in(script);
+        return automation->Run(in, out, err);
+    }
+};
+
+}  // namespace
+
+TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
+    struct Case { const char* line; const char* message; };
+    const Case cases[] = {
+        {"jump 3", "unknown command 'jump'"},
+        {"wait", "expects: wait SECONDS"},
+        {"wait soon", "'soon' is not a number"},
+        {"wait -1", "0 or more"},
+        {"frames 2.5", "whole number"},
+        {"tap 10", "expects: tap X Y"},
+        {"tap 10 nan", "not a number"},
+        {"drag 0 0 1 1", "expects: drag X0 Y0 X1 Y1 SECONDS"},
+        {"key f1", "knows escape"},
+        {"focus maybe", "on or off"},
+        {"tap-object Nobody", "no active object named 'Nobody'"},
+        {"quit now", "expects: quit"},
+        {"screenshot", "expects: screenshot FILE.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        err.str("");
+        Automation a({&platform, [this] { world.Frame(); }, 60});
+        std::istringstream in(std::string("# a comment\nframes 1   # trailing comment\n") + c.line + "\nframes 5\n");
+        const int before = Time::frameCount();
+        EXPECT_EQ(a.Run(in, out, err), 1);
+        EXPECT_NE(err.str().find("script line 3: "), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(Time::frameCount(), before + 1);   // nothing after the bad line ran
+    }
+}
+
+TEST_F(AutomationFixture, WaitsStepWholeFramesAndQuitStops) {
+    EXPECT_EQ(Run("frames 3\nwait 0.5\nwait 0\n"), 0);
+    EXPECT_EQ(Time::frameCount(), 33);
+    EXPECT_NEAR(Time::time(), 33.0 / 60, 1e-4);
+    EXPECT_EQ(Run("quit\nframes 100\n"), 0);
+    EXPECT_EQ(Time::frameCount(), 33);
+}
+
+TEST_F(AutomationFixture, TapsKeysFocusAndPauseReachTheScene) {
+    auto* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<CanvasScaler>();
+    auto* b = GameObject::Create("Play", canvasObj->transform());
+    b->AddComponent<RectTransform>()->SetSizeDelta({200, 200});
+    b->AddComponent<Image>();
+    int clicks = 0;
+    b->AddComponent<Button>()->onClick.Add([&] { ++clicks; });
+    auto* w = GameObject::Create("Watcher")->AddComponent<Watcher>();
+
+    EXPECT_EQ(Run("tap-object Canvas/Play\ntap 640 360\ntap 10 10\nkey escape\nfocus off\nfocus on\npause on\npause off\n"), 0);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(w->escapes, 1);
+    EXPECT_EQ(w->focusLost, 1);
+    EXPECT_EQ(w->paused, 1);
+    EXPECT_EQ(w->resumed, 1);
+}
+
+TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
+    auto* g = GameObject::Create("Earth");
+    g->transform()->SetLocalScale({4, 2, 1});
+    g->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFF8A5A35, 16, 16));
+    g->AddComponent<BoxCollider2D>();
+    auto* w = g->AddComponent<Watcher>();
+    Rect r;
+    ASSERT_TRUE(Automation::ObjectScreenRect(g, r));
+    EXPECT_NEAR(r.width, 4 * 72, 0.5f);
+    EXPECT_NEAR(r.height, 2 * 72, 0.5f);
+    EXPECT_EQ(Run("scratch-object Earth 1\n"), 0);
+    ASSERT_GE(w->path.size(), 50u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    int turns = 0;
+    float lastDx = 0;
+    for (std::size_t i = 0; i < w->path.size(); ++i) {
+        Vector2 p = w->path[i];
+        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+        const float dx = i > 0 ? p.x - w->path[i - 1].x : 0;
+        if (dx != 0) {
+            if (dx * lastDx < 0) ++turns;
+            lastDx = dx;
+        }
+    }
+    EXPECT_NEAR(minX, r.xMin(), 2);
+    EXPECT_NEAR(maxX, r.xMax(), 2);
+    EXPECT_NEAR(maxY, r.yMax(), 20);
+    EXPECT_NEAR(minY, r.yMin(), 2);
+    EXPECT_GE(turns, 4);   // back and forth, not one stroke
+}
+
+TEST_F(AutomationFixture, DumpDescribesTheWorld) {
+    auto* root = GameObject::Create("Museum");
+    auto* child = GameObject::Create("Hall", root->transform());
+    child->transform()->SetLocalPosition({1, 2, 0});
+    child->transform()->SetLocalScale({2, 2, 1});
+    child->AddComponent<SpriteRenderer>();
+    child->SetActive(false);
+    Preferences::SetInt("LastDino", 3);
+    Preferences::SetString("idioma", "ES");
+    Automation::SetAudioPausedReader([] { return true; });
+    world.Frames(2);
+
+    EXPECT_EQ(Run("dump -\n"), 0);
+    const std::string line = out.str();
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1);   // one line for a bot to read
+    auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["frame"], 2);
+    EXPECT_NEAR(j["time"].get<double>(), 2.0 / 60, 1e-6);
+    EXPECT_TRUE(j["activeScene"].contains("buildIndex"));
+    EXPECT_TRUE(j["audioPaused"].get<bool>());
+    EXPECT_EQ(j["prefs"]["LastDino"], 3);
+    EXPECT_EQ(j["prefs"]["idioma"], "ES");
+    const nlohmann::json* hall = nullptr;
+    for (auto& o : j["objects"])
+        if (o["path"] == "Museum/Hall") hall = &o;
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ((*hall)["name"], "Hall");
+    EXPECT_FALSE((*hall)["active"].get<bool>());
+    EXPECT_EQ((*hall)["position"], nlohmann::json({1.0, 2.0, 0.0}));
+    EXPECT_EQ((*hall)["scale"], nlohmann::json({2.0, 2.0, 1.0}));
+    EXPECT_EQ((*hall)["screen"], nlohmann::json({640.0 + 72, 360.0 + 144}));
+    EXPECT_EQ((*hall)["components"], nlohmann::json({"Transform", "SpriteRenderer"}));
+
+    testing_support::TempDir dir;
+    EXPECT_EQ(Run("dump " + (dir / "w.json") + "\nscreenshot " + (dir / "s.png") + "\n"), 0);
+    std::ifstream f(dir / "w.json");
+    EXPECT_NO_THROW(nlohmann::json::parse(f));
+    EXPECT_TRUE(std::ifstream(dir / "s.png").good());
+}
+
+TEST(ApplicationInfo, IdentityAndSystemLanguage) {
+    EXPECT_FALSE(Application::identifier().empty());
+    EXPECT_FALSE(Application::productName().empty());
+    EXPECT_FALSE(Application::version().empty());
+    struct Case { const char* locale; const char* name; };
+    const Case cases[] = {{"es_ES.UTF-8", "Spanish"}, {"fr_CA", "French"}, {"pt_BR.UTF-8", "Portuguese"},
+                          {"it", "Italian"}, {"en_GB", "English"}, {"C", "English"}, {"xx_YY", "Unknown"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Application::SetLocale(c.locale);
+        EXPECT_EQ(Application::systemLanguage(), c.name);
+    }
+    Application::Reset();
+    LogCapture log;
+    Application::SetUrlOpener(nullptr);
+    EXPECT_FALSE(Application::OpenURL("https://example.org"));
+    EXPECT_TRUE(log.Contains("no URL opener"));
+    std::string opened;
+    Application::SetUrlOpener([&](const std::string& u) { opened = u; return true; });
+    EXPECT_TRUE(Application::OpenURL("market://details?id=x"));
+    EXPECT_EQ(opened, "market://details?id=x");
+    Application::SetUrlOpener(nullptr);
+}

@@ -1,0 +1,171 @@
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Sprite.h"
+#include "tests/support/TestWorld.h"
+
+using namespace engine;
+
+namespace {
+
+const char* kSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)"
+    R"(<rect x="0" y="0" width="100" height="100" fill="#ff0000"/><rect x="100" y="0" width="100" height="100" fill="#0000ff" fill-opacity="0.5"/></svg>)";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+// A small encoded image made with the image library itself.
+std::string Encoded(const testing_support::TempDir& dir, bool jpeg) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFF00FF00);
+    std::string path = dir / (jpeg ? "img.jpg" : "img.png");
+    if (jpeg) IMG_SaveJPG(s, path.c_str(), 90);
+    else IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return ReadAll(path);
+}
+
+struct TextureFixture : ::testing::Test {
+    testing_support::TestWorld world;
+    testing_support::TempDir dir;
+    void TearDown() override { TextureCache::Clear(); }
+};
+
+}  // namespace
+
+TEST_F(TextureFixture, RasterisesSvgAtTheAskedSize) {
+    auto t = Texture::FromSvgString(kSvg);
+    ASSERT_FALSE(t->isPlaceholder());
+    EXPECT_EQ(t->width(), 200);
+    EXPECT_EQ(t->height(), 100);
+    EXPECT_EQ(t->GetPixel(50, 50), 0xFFFF0000u);
+    // Half-covered blue keeps its own colour with half alpha (straight, not premultiplied).
+    std::uint32_t blue = t->GetPixel(150, 50);
+    EXPECT_NEAR(int(blue >> 24), 128, 2);
+    EXPECT_EQ(blue & 0xFFFFFF, 0x0000FFu);
+
+    auto wide = Texture::FromSvgString(kSvg, 50);   // height follows the aspect ratio
+    EXPECT_EQ(wide->width(), 50);
+    EXPECT_EQ(wide->height(), 25);
+}
+
+TEST_F(TextureFixture, DecodesPngAndJpegFromFilesAndBytes) {
+    for (bool jpeg : {false, true}) {
+        SCOPED_TRACE(jpeg ? "jpeg" : "png");
+        std::string bytes = Encoded(dir, jpeg);
+        auto t = Texture::FromBytes(bytes.data(), bytes.size(), "download");
+        ASSERT_FALSE(t->isPlaceholder());
+        EXPECT_EQ(t->width(), 8);
+        EXPECT_EQ(t->height(), 4);
+        EXPECT_NEAR(int((t->GetPixel(3, 2) >> 8) & 255), 255, 3);
+        auto f = Texture::FromImageFile(dir / (jpeg ? "img.jpg" : "img.png"));
+        EXPECT_FALSE(f->isPlaceholder());
+    }
+}
+
+TEST_F(TextureFixture, RefusesBadInputWithALoggedErrorAndThePlaceholder) {
+    std::string png = Encoded(dir, false);
+    std::string jpeg = Encoded(dir, true);
+    std::string wide = png;   // header claims 5000 pixels across
+    wide[16] = 0; wide[17] = 0; wide[18] = 0x13; wide[19] = static_cast<char>(0x88);
+    std::string corruptBody = png;
+    for (std::size_t i = 40; i < corruptBody.size() - 12; ++i) corruptBody[i] = static_cast<char>(0x5A);
+    struct Case { const char* what; std::string bytes; const char* logged; };
+    const Case cases[] = {
+        {"truncated png", png.substr(0, png.size() / 2), "image 'x'"},
+        {"png with a scrambled body", corruptBody, "image 'x'"},
+        {"truncated jpeg", jpeg.substr(0, 30), "image 'x'"},
+        {"not an image", "hello, this is text", "not a PNG, JPEG or SVG"},
+        {"png wider than the limit", wide, "more than 4096 a side"},
+        {"only a signature", png.substr(0, 8), "broken header"},
+        {"broken svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect", "SVG 'x'"},
+        {"svg larger than the limit", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"/>)", "more than 4096 a side"},
+        {"svg without a size", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", "has no size"},
+        {"empty", "", "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        auto t = Texture::FromBytes(c.bytes.data(), c.bytes.size(), "x");
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_TRUE(log.Contains(c.logged)) << (log.lines().empty() ? "no log" : log.lines().back().second);
+    }
+    LogCapture log;
+    std::string huge(Texture::kMaxBytes + 1, 'a');
+    EXPECT_TRUE(Texture::FromBytes(huge.data(), huge.size(), "big")->isPlaceholder());
+    EXPECT_TRUE(log.Contains("limit"));
+    EXPECT_TRUE(Texture::FromImageFile(dir / "missing.png")->isPlaceholder());
+    EXPECT_TRUE(Texture::FromSvgFile(dir / "missing.svg")->isPlaceholder());
+    EXPECT_TRUE(Texture::FromSvgString(kSvg, 5000, 10)->isPlaceholder());
+    EXPECT_TRUE(Texture::Create(0, 10)->isPlaceholder());
+}
+
+TEST_F(TextureFixture, CacheSharesRastersPerSizeBucketAcrossThreads) {
+    WriteAll(dir / "art.svg", kSvg);
+    std::shared_ptr<Texture> fromWorker;
+    std::thread([&] { TextureCache::PrepareSvg(dir / "art.svg", 0.5f); }).join();
+    auto a = TextureCache::Svg(dir / "art.svg", 0.5f);
+    auto b = TextureCache::Svg(dir / "art.svg", 0.48f);   // same bucket
+    auto c = TextureCache::Svg(dir / "art.svg", 1.0f);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a->width(), 100);
+    EXPECT_EQ(c->width(), 200);
+    EXPECT_GE(TextureCache::BucketScale(0.7f), 0.7f);
+    EXPECT_LT(TextureCache::BucketScale(0.7f), 0.7f * 1.2f);
+    a.reset(); b.reset(); c.reset();
+    TextureCache::Trim();
+    EXPECT_EQ(TextureCache::size(), 0u);
+}
+
+TEST_F(TextureFixture, SceneLoadPreparesArtOnItsWorkerForTheBuildStep) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(dir / ("art" + std::to_string(i) + ".svg"));
+        WriteAll(paths.back(), kSvg);
+    }
+    std::vector<std::shared_ptr<Sprite>> built;
+    BuildSettings::Register({5, "Gallery", [&] { Sprite::PrepareSvgFiles(paths, 100); }, [&](Scene) {
+        for (auto& p : paths) built.push_back(Sprite::FromSvgFile(p, 100));
+    }});
+    SceneManager::LoadSceneAsync(5);
+    world.Frames(2);
+    ASSERT_EQ(built.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(built[i]->texture(), TextureCache::Svg(paths[i], Sprite::RasterScaleFor(100)));
+    EXPECT_EQ(TextureCache::size(), paths.size());   // nothing rasterised twice
+    BuildSettings::Clear();
+}
+
+TEST_F(TextureFixture, SvgSpriteKeepsItsWorldSizeAndSharpensWhenShownLarger) {
+    WriteAll(dir / "art.svg", kSvg);
+    Sprite::SetScreenPixelsPerUnit(72);
+    auto s = Sprite::FromSvgFile(dir / "art.svg", 100);
+    EXPECT_FLOAT_EQ(s->size().x, 2);
+    EXPECT_FLOAT_EQ(s->size().y, 1);
+    const int first = s->texture()->width();
+    EXPECT_GE(first, 144);   // 2 units at 72 px a unit
+    EXPECT_LT(first, 200);
+    s->RequestScreenScale(300);   // shown at 300 px a unit: 600 px wide
+    EXPECT_GE(s->texture()->width(), 600);
+    EXPECT_FLOAT_EQ(s->size().x, 2);
+
+    LogCapture log;
+    auto missing = Sprite::FromSvgFile(dir / "nope.svg");
+    EXPECT_TRUE(missing->texture()->isPlaceholder());
+    EXPECT_TRUE(log.Contains("nope.svg"));
+}

@@ -1,0 +1,55 @@
+#include "game/catalogue/SO_Dinosaur.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/render/Sprite.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+TEST(SpeciesTest, ShippedSpeciesKeepTheRulesTheScenesRelyOn) {
+    testing_support::TestWorld world;
+    engine::LogCapture log;
+    const auto defs = SO_Dinosaur::LoadAll("ScriptableObjects");
+    ASSERT_GE(defs.size(), 3u);
+    std::set<DinoDiet> diets;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const SO_Dinosaur& d = *defs[i];
+        SCOPED_TRACE(d.Name);
+        EXPECT_EQ(d.ID, static_cast<int>(i));  // IDs are positions in the museum
+        EXPECT_FALSE(d.Name.empty());
+        diets.insert(d.Diet);
+        ASSERT_TRUE(d.Roar);
+        EXPECT_GT(d.Roar->length(), 0.3f);
+        EXPECT_GE(d.Bones.size(), 4u);
+        EXPECT_LE(d.Bones.size(), 8u);
+        for (const auto& bone : d.Bones) {
+            ASSERT_TRUE(bone);
+            EXPECT_TRUE(bone->isSvg()) << bone->name();  // a placeholder means a missing file
+        }
+    }
+    EXPECT_EQ(diets, (std::set<DinoDiet>{DinoDiet::Meat, DinoDiet::Fish, DinoDiet::Plants}));
+    EXPECT_FALSE(log.Contains("skipped"));
+    EXPECT_EQ(SO_Dinosaur::LoadAll("ScriptableObjects"), defs);  // the second load keeps the order
+}
+
+TEST(SpeciesTest, FileThatIsNotASpeciesIsRefusedWithAReason) {
+    const char* bad[] = {"not json", R"({"Name":"A","Diet":"Meat"})", R"({"ID":"0","Diet":"Meat"})",
+                         R"({"ID":0,"Diet":"Rocks"})", R"({"ID":0})", R"({"ID":0,"Diet":"Meat","Bioma":7})"};
+    for (const char* text : bad) {
+        SO_Dinosaur d;
+        std::string error;
+        EXPECT_FALSE(SO_Dinosaur::FromJson(text, d, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    SO_Dinosaur ok;
+    std::string error;
+    ASSERT_TRUE(SO_Dinosaur::FromJson(R"({"ID":3,"Name":"Pip","Diet":"Fish","puzzleShuffles":["a","b"]})", ok, error));
+    EXPECT_EQ(ok.Diet, DinoDiet::Fish);
+    EXPECT_EQ(ok.puzzleShuffles.size(), 2u);
+}
+
+}  // namespace
