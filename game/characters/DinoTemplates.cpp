@@ -138,8 +138,11 @@ void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
     auto* dino = puppet->AddComponent<Dinosaur>();
     auto* graphic = puppet->AddComponent<SkeletonGraphic>();
     graphic->startingAnimation = "idle0";
-    graphic->unitsPerWorld = 100;
-    graphic->SetPuppet(settings.slug);
+    graphic->unitsPerWorld = 70;  // about 560 canvas units wide on the 1920 x 1080 reference
+    if (graphic->SetPuppet(settings.slug)) {
+        Rect b = graphic->puppet().asset().art->setupBounds;
+        graphic->origin = {b.x + b.width / 2, b.y + b.height / 2};  // the dinosaur centred on the card
+    }
     dino->skeletonGraphic = graphic;
 }
 

@@ -31,7 +31,7 @@ Rgb At(HeadlessPlatform& p, Camera* cam, Vector2 world) {
     return {int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
 }
 
-struct RenderFixture : ::testing::Test {
+struct PuppetRenderTest : ::testing::Test {
     testing_support::TestWorld world;
     HeadlessPlatform platform;
     Camera* camera = nullptr;
@@ -49,7 +49,7 @@ struct RenderFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(RenderFixture, WorldPuppetDrawsItsTintedPartsAndSortsLikeAnyRenderer) {
+TEST_F(PuppetRenderTest, WorldPuppetDrawsItsTintedPartsAndSortsLikeAnyRenderer) {
     auto* r = GameObject::Create("Puppet")->AddComponent<SkeletonRenderer>();
     r->SetAsset(Squares());
     r->SetSlotColor("a_Part1", Color(1, 0, 0, 1));
@@ -77,7 +77,7 @@ TEST_F(RenderFixture, WorldPuppetDrawsItsTintedPartsAndSortsLikeAnyRenderer) {
     EXPECT_EQ(r->gameObject()->GetComponent<MeshRenderer>(), r);
 }
 
-TEST_F(RenderFixture, CanvasPuppetDrawsInCanvasUnitsAtItsRectangle) {
+TEST_F(PuppetRenderTest, CanvasPuppetDrawsInCanvasUnitsAtItsRectangle) {
     GameObject* canvasObject = GameObject::Create("Canvas");
     canvasObject->AddComponent<Canvas>();
     GameObject* g = GameObject::Create("Picture", canvasObject->transform());
