@@ -62,7 +62,8 @@ bool RenderScenes(const std::string& out) {
     cam->SetBackgroundColor(Color::FromHex(0xD8F3FF));
     DinoTemplates::RegisterAll();
     bool ok = true;
-    for (int scene = 0; scene < 2; ++scene) {
+    for (int scene = 0; scene < 3; ++scene) {
+        cam->SetOrthographicSize(scene == 2 ? 2.2f : 5);
         std::vector<GameObject*> made;
         for (std::size_t i = 0; i < DinoTemplates::Species().size(); ++i) {
             const auto& sp = DinoTemplates::Species()[i];
@@ -73,15 +74,22 @@ bool RenderScenes(const std::string& out) {
             colors.insert(colors.end(), kPalette, kPalette + i);
             if (scene == 0) d->InitForColorGame(nullptr);
             else d->InitForMuseum(&colors);
-            g->transform()->SetPosition({-5.6f + 5.6f * float(i), -2.8f, 0});
-            g->transform()->SetLocalScale({0.6f, 0.6f, 1});
-            if (scene == 1) {
+            if (scene == 2) {
+                // Close-ups side by side: one species per third of the frame.
+                g->transform()->SetPosition({-2.6f + 2.6f * float(i), -0.8f, 0});
+                g->transform()->SetLocalScale({0.3f, 0.3f, 1});
+            } else {
+                g->transform()->SetPosition({-5.6f + 5.6f * float(i), -2.8f, 0});
+                g->transform()->SetLocalScale({0.6f, 0.6f, 1});
+            }
+            if (scene >= 1) {
                 d->_GroundShadow->gameObject()->SetActive(true);
                 d->GetBowl()->parent()->gameObject()->SetActive(true);
             }
         }
         runner.Seconds(scene == 0 ? 1.0 : 2.2);
-        std::string file = out + (scene == 0 ? "/scene_colouring.png" : "/scene_museum.png");
+        const char* names[] = {"/scene_colouring.png", "/scene_museum.png", "/scene_closeup.png"};
+        std::string file = out + names[scene];
         ok = platform.Screenshot(file) && ok;
         std::printf("%s\n", file.c_str());
         for (GameObject* g : made) DestroyImmediate(g);
