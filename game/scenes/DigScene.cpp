@@ -46,7 +46,8 @@ constexpr Vector3 kBackpackPosition{6.7f, -3.1f, 0};
 constexpr Vector3 kGuidePosition{-6.8f, -3.75f, 0};
 constexpr Vector3 kPickaxePosition{-4.3f, -2.75f, 0};
 constexpr float kPickaxeAngle = -18;         // at rest, bitten into the ground
-constexpr Vector2 kPatchSize{1.55f, 1.2f};    // a bone's own patch, a little larger than the bone
+constexpr float kBoneSize = 1.35f;            // the species' largest bone, across
+constexpr Vector2 kPatchSize{1.3f, 1.0f};     // smallest patch
 
 // Orders on the "Default" layer, back to front; uncovered bones go to "DigDone" above it all.
 enum Order : int {
@@ -131,8 +132,14 @@ ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, 
     return card;
 }
 
-// The patch covers the largest bone of the species with a little to spare.
-Vector2 PatchSizeFor(const SO_Dinosaur* species) {
+// Bones are drawn so the species' largest one is about kBoneSize across, whatever its art's
+// resolution, and each patch covers that with a little to spare.
+struct BoneLook {
+    float artScale = 1;   // of the bone's art under its root
+    Vector2 patch = kPatchSize;
+};
+
+BoneLook BoneLookFor(const SO_Dinosaur* species) {
     Vector2 largest{0, 0};
     if (species) {
         for (const auto& sprite : species->Bones)
@@ -144,19 +151,26 @@ Vector2 PatchSizeFor(const SO_Dinosaur* species) {
                     largest = {std::max(largest.x, w / DigGame::kBonePixelsPerUnit), std::max(largest.y, h / DigGame::kBonePixelsPerUnit)};
             }
     }
-    return {std::max(kPatchSize.x, largest.x * 1.15f), std::max(kPatchSize.y, largest.y * 1.15f)};
+    BoneLook look;
+    const float side = std::max(largest.x, largest.y);
+    if (side <= 0) return look;
+    look.artScale = kBoneSize / side;
+    look.patch = {std::max(kPatchSize.x, largest.x * look.artScale * 1.15f), std::max(kPatchSize.y, largest.y * look.artScale * 1.15f)};
+    return look;
 }
 
-// One buried bone: its sprite under the earth, and its own patch of earth above the field,
-// a mound with sparkles that breathes so a child sees where to dig.
-void BuildBone(GameObject& g, Vector2 patchSize) {
+// One buried bone: its art under the earth, and its own patch of earth above the field, a mound
+// with sparkles and a dashed ring that breathes so a child sees where to dig.
+void BuildBone(GameObject& g, BoneLook look) {
     auto* bone = g.AddComponent<Bone>();
-    auto* renderer = g.AddComponent<SpriteRenderer>();
+    GameObject* art = GameObject::Create("Art", g.transform());
+    art->transform()->SetLocalScale({look.artScale, look.artScale, 1});
+    auto* renderer = art->AddComponent<SpriteRenderer>();
     renderer->SetSortingOrder(kBuriedBone);
     bone->_boneRenderer = renderer;
     GameObject* patch = GameObject::Create("Patch", g.transform());
     auto* card = patch->AddComponent<ScratchCard>();
-    card->size = patchSize;
+    card->size = look.patch;
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = kTopBrush;
     card->coverArt = "art/dig/patch.svg";
@@ -269,8 +283,8 @@ void BuildDigScene(Scene) {
     dig->_dinoData = SceneSpecies();
     // The species is known now (the controller's, or the scene's own): the patches fit its bones.
     const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : dig->_dinoData;
-    const Vector2 patchSize = PatchSizeFor(species);
-    dig->Bone = Template{"Bone", [patchSize](GameObject& g) { BuildBone(g, patchSize); }};
+    const BoneLook look = BoneLookFor(species);
+    dig->Bone = Template{"Bone", [look](GameObject& g) { BuildBone(g, look); }};
     dig->_ProgressAudio = root->AddComponent<AudioSource>();
     dig->_MainAudioSource = root->AddComponent<AudioSource>();
     dig->boneDoneClip = a.boneFound;
