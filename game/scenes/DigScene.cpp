@@ -93,7 +93,7 @@ void PrepareAssets() {
     a.backpack = Art("backpack.svg", 130);
     a.pickaxe = Art("pickaxe.svg", 150);
     a.dust = Art("dust.svg", 170);
-    a.hand = Art("hand.svg", 200, {0.36f, 0.92f});  // the pivot is the fingertip
+    a.hand = Art("hand.svg", 160, {0.36f, 0.92f});  // the pivot is the fingertip
     a.clod = Art("clod.svg", 160);
     a.baseRise = Synth::Load("dig_base_rise");
     a.pikeSpin = Synth::Load("dig_pike_spin");

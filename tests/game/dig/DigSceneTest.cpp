@@ -12,6 +12,7 @@
 #include "engine/tween/Tween.h"
 #include "game/dig/Bone.h"
 #include "game/dig/DigGame.h"
+#include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
 #include "tests/support/RecordingAnalytics.h"
@@ -128,6 +129,20 @@ TEST_F(DigSceneTest, AFingerUncoversEveryBoneAndTheDigStartsAgain) {
     }
     EXPECT_EQ(plays, 2);
     EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
+    auto* hand = GameObject::FindObjectOfType<TutorialHand>();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_FALSE(hand->_spriteRenderer->enabled());
+    world.Seconds(5.2);  // 6.8 s after the start, past the longest first wait
+    ASSERT_TRUE(hand->scratching);
+    world.Seconds(0.4);
+    EXPECT_TRUE(hand->_spriteRenderer->enabled());
+    float nearest = 1e9f;
+    for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
+    EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
+    EXPECT_TRUE(platform.Screenshot(shots + "/dig_hint.png"));
 }
 
 }  // namespace
