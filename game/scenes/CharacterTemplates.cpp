@@ -367,8 +367,11 @@ void BuildCanvasUnlock(GameObject& root) {
     for (const auto& [quarter, at] : {std::pair{"tl", Vector2{-250, 205}}, std::pair{"tr", Vector2{250, 205}},
                                       std::pair{"bl", Vector2{-250, -205}}, std::pair{"br", Vector2{250, -205}}})
         ImageChild(*panel, quarter, std::string("unlock/card_panel_") + quarter + ".svg", at, {500, 410})->raycastTarget = false;
+    // The picture's origin is where the dinosaur's feet go: on the meadow of the card's window,
+    // a little smaller than life so the tallest species (the sail) keeps clear of the frame.
     GameObject* window = GameObject::Create("DinoImagePlaceholder", panel->transform());
-    Rect(window, {0, 92}, {860, 520});
+    Rect(window, {0, -110}, {860, 460})->SetPivot({0.5f, 0});
+    window->transform()->SetLocalScale({0.88f, 0.88f, 1});
     card->DinoImagePlaceholder = window->transform();
 
     GameObject* label = GameObject::Create("DinoName", panel->transform());
