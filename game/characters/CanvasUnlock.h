@@ -7,7 +7,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
-#include "game/characters/seams/LocalSeams.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 class CanvasUnlock : public engine::Component {
 public:

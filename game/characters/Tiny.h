@@ -7,7 +7,6 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Core.h"
-#include "game/characters/seams/LocalSeams.h"
 #include "game/shell/EventsManager.h"
 
 class Tiny : public engine::Component {

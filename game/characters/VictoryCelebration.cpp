@@ -1,6 +1,8 @@
 #include "game/characters/VictoryCelebration.h"
 
+#include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "game/shell/MainGame.h"
 
 using engine::Log;
@@ -11,7 +13,7 @@ void VictoryCelebration::Start() {
         engine::Canvas* canvas = group->GetComponent<engine::Canvas>();
         if (!canvas) canvas = group->GetComponentInParent<engine::Canvas>();
         if (canvas)
-            canvas->worldCamera = engine::Camera::main();
+            canvas->SetWorldCamera(engine::Camera::main());
         else
             Log::Warning("VictoryCelebration: victoryScene has no Canvas; the overlay keeps its camera");
     } else {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/core/Core.h"
-#include "game/characters/seams/LocalSeams.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/shell/EventsManager.h"
 
 class VictoryCelebration : public engine::Component {

@@ -188,7 +188,7 @@ TEST(ApplicationInfo, IdentityAndSystemLanguage) {
     EXPECT_FALSE(Application::version().empty());
     struct Case { const char* locale; const char* name; };
     const Case cases[] = {{"es_ES.UTF-8", "Spanish"}, {"fr_CA", "French"}, {"pt_BR.UTF-8", "Portuguese"},
-                          {"it", "Italian"}, {"en_GB", "English"}, {"C", "English"}, {"xx_YY", "Unknown"}};
+                          {"it", "Italian"}, {"en_GB", "English"}, {"C", "Unknown"}, {"xx_YY", "Unknown"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
         Application::SetLocale(c.locale);

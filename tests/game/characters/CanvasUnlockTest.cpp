@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/SkeletonRenderer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/characters/DinoTemplates.h"
+#include "game/characters/Dinosaur.h"
 #include "engine/tween/Tween.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
@@ -50,9 +52,9 @@ TEST_F(UnlockFixture, InitShowsThePaintedSpeciesWithItsNameAndRoar) {
     ASSERT_EQ(card->DinoImagePlaceholder->childCount(), 1);
     auto* dino = card->DinoImagePlaceholder->GetChild(0)->gameObject()->GetComponentInChildren<Dinosaur>();
     ASSERT_NE(dino, nullptr);
-    // The picture's puppet has more areas than colours: the first ones show the paint.
-    ASSERT_GE(dino->DinoColors.size(), 2u);
-    EXPECT_EQ(std::vector<Color>(dino->DinoColors.begin(), dino->DinoColors.begin() + 2), colors);
+    ASSERT_GE(dino->DinoColors.size(), colors.size());
+    EXPECT_EQ(dino->DinoColors[0], colors[0]);
+    EXPECT_EQ(dino->DinoColors[1], colors[1]);
     EXPECT_EQ(name->text(), "Rex");
     EXPECT_TRUE(roarSource->isPlaying());
     EXPECT_EQ(veil->color(), Color(0.2f, 0.3f, 0.4f, 0.0f));  // see-through, same tint

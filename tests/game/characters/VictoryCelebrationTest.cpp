@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/characters/VictoryCelebration.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -32,6 +34,8 @@ struct CelebrationFixture : shell_test::ShellTest {
         celebration = overlay->AddComponent<VictoryCelebration>();
         confetti = GameObject::Create("Confetti", overlay->transform())->AddComponent<ParticleSystem>();
         celebration->victoryScene = group;
+        confetti->settings.playOnAwake = true;
+        confetti->settings.looping = true;
         celebration->particles = {confetti};
         overlay->SetActive(false);
         hub->CelebrationOpen.Add([this] { ++opened; });
@@ -49,7 +53,7 @@ TEST_F(CelebrationFixture, ShowingOpensOnTheMainCameraAndWarmsUpTheNextScene) {
     EXPECT_EQ(opened, 1);
     world.Frame();  // the warm-up waits one frame, then loads the next minigame held back
     EXPECT_TRUE(log.Contains("CurrentScene: 2"));
-    EXPECT_EQ(canvas->worldCamera.get(), camera);
+    EXPECT_EQ(canvas->worldCamera(), camera);
     EXPECT_FALSE(celebration->closing);
     EXPECT_EQ(closed, 0);
 }
@@ -58,11 +62,11 @@ TEST_F(CelebrationFixture, ClosesByItselfAfterAutocloseTimeAndFadesOut) {
     Show();
     world.Seconds(2.4);
     EXPECT_FALSE(celebration->closing);
-    EXPECT_TRUE(confetti->isPlaying());
+    EXPECT_TRUE(confetti->isEmitting());
 
     world.Seconds(0.2);  // past 2.5 s: closing has begun
     EXPECT_TRUE(celebration->closing);
-    EXPECT_FALSE(confetti->isPlaying());
+    EXPECT_FALSE(confetti->isEmitting());  // what has flown keeps falling
     EXPECT_LT(group->alpha(), 1.0f);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(overlay->activeSelf());
