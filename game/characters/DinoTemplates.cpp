@@ -1,6 +1,7 @@
 #include "game/characters/DinoTemplates.h"
 
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include "engine/anim/PuppetSnapshot.h"
@@ -28,7 +29,10 @@ struct PosePictures {
     std::vector<std::vector<Touch>> areas;   // by area index
 };
 
+std::mutex g_picturesMutex;
+
 const PosePictures& PicturesOf(const std::string& slug) {
+    std::lock_guard lock(g_picturesMutex);
     static std::map<std::string, PosePictures> cache;
     auto it = cache.find(slug);
     if (it != cache.end()) return it->second;
@@ -60,6 +64,7 @@ const PosePictures& PicturesOf(const std::string& slug) {
 }
 
 std::shared_ptr<Sprite> Picture(const std::string& file) {
+    std::lock_guard lock(g_picturesMutex);
     static std::map<std::string, std::shared_ptr<Sprite>> cache;
     auto& slot = cache[file];
     if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
@@ -158,6 +163,13 @@ const std::vector<DinoTemplateSettings>& DinoTemplates::Species() {
          .eatScale = 1.05f, .bowlOffset = {4.2f, 0.35f}},
     };
     return species;
+}
+
+void DinoTemplates::Prepare(const std::string& slug) {
+    PuppetLibrary::Load(slug);
+    PicturesOf(slug);
+    Picture("ground_shadow.svg");
+    Picture("bowl.svg");
 }
 
 void DinoTemplates::RegisterAll() {

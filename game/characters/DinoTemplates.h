@@ -22,6 +22,9 @@ public:
     static const std::vector<DinoTemplateSettings>& Species();
     // Registers "DinoPrefab_<slug>" and "UnlockImage_<slug>" for every species (safe to call again).
     static void RegisterAll();
+    // Rasterises a species' puppet, outline, silhouette, shadow and bowl ahead of time; safe on
+    // a scene's worker thread (prepare step), so instantiating later costs no rasterising.
+    static void Prepare(const std::string& slug);
     static std::string PrefabName(const std::string& slug) { return "DinoPrefab_" + slug; }
     static std::string UnlockName(const std::string& slug) { return "UnlockImage_" + slug; }
     static constexpr const char* kMoodController = "mood";  // content/puppets/mood.controller.json
