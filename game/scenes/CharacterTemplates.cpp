@@ -339,6 +339,9 @@ void BuildVictoryCelebration(GameObject& root) {
     celebration->particles = std::move(particles);
     Ref<VictoryCelebration> self(celebration);
     skip->onClick.Add([self] { if (self) self->NextScene(); });
+
+    // Waits hidden in the minigame until it is won: activating it shows the celebration.
+    root.SetActive(false);
 }
 
 // =============================================================================================
@@ -400,6 +403,9 @@ void BuildCanvasUnlock(GameObject& root) {
     Image* veil = FullScreen(root, "Veil", {kSky.r, kSky.g, kSky.b, 0});
     veil->raycastTarget = false;
     card->veil = veil;
+
+    // Waits hidden in the feeding scene until the dinosaur has eaten.
+    root.SetActive(false);
 }
 
 }  // namespace
