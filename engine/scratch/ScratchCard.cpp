@@ -194,13 +194,19 @@ void ScratchCard::Render(DrawList& list) {
     const Matrix4x4& m = transform()->localToWorldMatrix();
     // Texel edges to local units: x from the left edge, y down from the top edge.
     const float ux = size.x / static_cast<float>(mask_.width()), uy = size.y / static_cast<float>(mask_.height());
-    auto corner = [&](int tx, int ty) {
-        Vector3 p = m.MultiplyPoint({-size.x * 0.5f + static_cast<float>(tx) * ux, size.y * 0.5f - static_cast<float>(ty) * uy, 0});
+    // Inner tile edges reach a third of a texel into the neighbour, so no rasteriser leaves a
+    // hairline between tiles; the stretch is far below a pixel.
+    const int w = mask_.width(), h = mask_.height();
+    auto corner = [&](float tx, float ty) {
+        Vector3 p = m.MultiplyPoint({-size.x * 0.5f + tx * ux, size.y * 0.5f - ty * uy, 0});
         return Vector2{p.x, p.y};
     };
     for (const Tile& t : tiles_) {
-        const Vector2 corners[4] = {corner(t.x0, t.y0 + t.h), corner(t.x0 + t.w, t.y0 + t.h), corner(t.x0 + t.w, t.y0),
-                                    corner(t.x0, t.y0)};
+        const float l = static_cast<float>(t.x0) - (t.x0 > 0 ? 0.34f : 0.0f);
+        const float r = static_cast<float>(t.x0 + t.w) + (t.x0 + t.w < w ? 0.34f : 0.0f);
+        const float top = static_cast<float>(t.y0) - (t.y0 > 0 ? 0.34f : 0.0f);
+        const float bottom = static_cast<float>(t.y0 + t.h) + (t.y0 + t.h < h ? 0.34f : 0.0f);
+        const Vector2 corners[4] = {corner(l, bottom), corner(r, bottom), corner(r, top), corner(l, top)};
         list.Quad(t.texture.get(), corners, 0, 0, 1, 1, color);
     }
 }

@@ -11,6 +11,11 @@ namespace {
 Transform* GuideTransform(const Ref<Tiny>& tiny) { return tiny ? tiny->transform() : nullptr; }
 }  // namespace
 
+void DigAnimations::SetGuide(GameObject* guide) {
+    _Tiny = guide ? guide->GetComponent<Tiny>() : nullptr;
+    if (guide && !_Tiny) Log::Warning("DigAnimations: the guide object has no Tiny — its moves are skipped");
+}
+
 void DigAnimations::EntryAnimation() {
     Ref<DigAnimations> self(this);
     Sequence seq = Tweens::NewSequence();

@@ -23,6 +23,9 @@ public:
     void EntryAnimation();
     void ExitAnimation();
 
+    // Scene builders: takes the guide's Tiny from its object (null when it has none).
+    void SetGuide(engine::GameObject* guide);
+
     bool WantsUpdate() const override { return false; }
     std::string TypeName() const override { return "DigAnimations"; }
 

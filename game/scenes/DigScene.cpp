@@ -1,0 +1,316 @@
+#include "game/scenes/DigScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
+#include "engine/core/Core.h"
+#include "engine/input/Collider2D.h"
+#include "engine/input/Physics2DRaycaster.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SortingLayers.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "engine/scratch/ScratchCard.h"
+#include "engine/tween/Tween.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/catalogue/SO_Dinosaur.h"
+#include "game/dig/Bone.h"
+#include "game/dig/BonesBackpack.h"
+#include "game/dig/DigAnimations.h"
+#include "game/dig/DigGame.h"
+#include "game/dig/TutorialHand.h"
+#include "game/shell/EventsManager.h"
+#include "game/shell/MainGame.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBuildIndex = static_cast<int>(MainGame::Levels::DigGame);
+
+// --- Layout (world units; the camera shows 10 units of height) ---
+constexpr float kArtPixelsPerUnit = 108;     // scenery is drawn at 1920x1080 for 10 units of height
+constexpr float kFieldWidth = 20;            // wider than 16:9 so wide windows see no edge
+constexpr float kFieldHeight = 6.5f;
+constexpr float kFieldCentreY = 0.65f;       // from just under the base up to the grass
+constexpr Vector3 kBasePosition{0, -3.61f, 0};
+constexpr Vector3 kBackpackPosition{6.7f, -3.1f, 0};
+constexpr Vector3 kGuidePosition{-6.8f, -3.75f, 0};
+constexpr Vector3 kPickaxePosition{-4.3f, -2.75f, 0};
+constexpr float kPickaxeAngle = -18;         // at rest, bitten into the ground
+constexpr float kBoneSize = 1.35f;            // the species' largest bone, across
+constexpr Vector2 kPatchSize{1.3f, 1.0f};     // smallest patch
+
+// Orders on the "Default" layer, back to front; uncovered bones go to "DigDone" above it all.
+enum Order : int {
+    kSky = -100, kBed = -90, kBuriedBone = -80, kEarthMiddle = -70, kEarthTop = -60, kPatch = -50,
+    kGrass = -40, kBase = 0, kPickaxe = 10, kDust = 11, kBackpack = 20, kParticles = 50, kHand = 60,
+};
+
+// Brushes: the top soil gives way a little wider than the layer under it, so each scratch
+// shows a rim of darker earth around the bare bed.
+constexpr float kTopBrush = 0.42f;
+constexpr float kMiddleBrush = 0.3f;
+
+// --- Assets, made on the load's worker thread and kept for the run ---
+struct Assets {
+    std::shared_ptr<Sprite> sky, bed, grass, base, backpack, pickaxe, dust, hand, clod;
+    AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
+    std::vector<AudioClipPtr> digSounds;
+};
+std::mutex g_assetsMutex;
+Assets g_assets;
+bool g_ready = false;
+
+std::shared_ptr<Sprite> Art(const char* file, float ppu = kArtPixelsPerUnit, Vector2 pivot = {0.5f, 0.5f}) {
+    return Sprite::FromSvgFile(std::string("art/dig/") + file, ppu, pivot);
+}
+
+void PrepareAssets() {
+    std::lock_guard lock(g_assetsMutex);
+    // The scratch covers rasterise at the mask's own size; warm the same cache entries for each
+    // load (the cache is trimmed when a scene unloads).
+    for (const char* cover : {"art/dig/earth_top.svg", "art/dig/earth_mid.svg", "art/dig/patch.svg"}) {
+        float dw = 0, dh = 0;
+        if (!TextureCache::SvgSize(cover, dw, dh) || dw <= 0) continue;
+        if (std::string(cover).find("patch") != std::string::npos) continue;  // sized for the species at build
+        TextureCache::PrepareSvg(cover, std::round(kFieldWidth * kArtPixelsPerUnit) / dw);
+    }
+    if (g_ready) return;
+    Assets a;
+    a.sky = Art("sky.svg");
+    a.bed = Art("earth_bed.svg");
+    a.grass = Art("grass_edge.svg");
+    a.base = Art("base.svg");
+    a.backpack = Art("backpack.svg", 130);
+    a.pickaxe = Art("pickaxe.svg", 150);
+    a.dust = Art("dust.svg", 170);
+    a.hand = Art("hand.svg", 160, {0.36f, 0.92f});  // the pivot is the fingertip
+    a.clod = Art("clod.svg", 160);
+    a.baseRise = Synth::Load("dig_base_rise");
+    a.pikeSpin = Synth::Load("dig_pike_spin");
+    a.pikeLand = Synth::Load("dig_pike_land");
+    a.boneFound = Synth::Load("dig_bone_found");
+    a.boneInBag = Synth::Load("backpack");
+    for (const char* n : {"dig_scrape", "dig_scrape_2", "dig_scrape_3"}) a.digSounds.push_back(Synth::Load(n));
+    g_assets = std::move(a);
+    g_ready = true;
+}
+
+const Assets& GetAssets() {
+    PrepareAssets();  // a no-op after the load's prepare step
+    return g_assets;
+}
+
+GameObject* SpriteObject(const char* name, Transform* parent, const std::shared_ptr<Sprite>& sprite, Vector3 at,
+                         int order) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->transform()->SetLocalPosition(at);
+    auto* r = g->AddComponent<SpriteRenderer>();
+    r->SetSprite(sprite);
+    r->SetSortingOrder(order);
+    return g;
+}
+
+ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->transform()->SetLocalPosition({0, kFieldCentreY, 0});
+    auto* card = g->AddComponent<ScratchCard>();
+    card->size = {kFieldWidth, kFieldHeight};
+    card->texelsPerUnit = kArtPixelsPerUnit;
+    card->brushRadius = brush;
+    card->coverArt = cover;
+    card->SetSortingOrder(order);
+    return card;
+}
+
+// Bones are drawn so the species' largest one is about kBoneSize across, whatever its art's
+// resolution, and each patch covers that with a little to spare.
+struct BoneLook {
+    float artScale = 1;   // of the bone's art under its root
+    Vector2 patch = kPatchSize;
+};
+
+BoneLook BoneLookFor(const SO_Dinosaur* species) {
+    Vector2 largest{0, 0};
+    if (species) {
+        for (const auto& sprite : species->Bones)
+            if (sprite) largest = {std::max(largest.x, sprite->size().x), std::max(largest.y, sprite->size().y)};
+        if (species->Bones.empty())
+            for (const std::string& art : species->BoneArt) {
+                float w = 0, h = 0;
+                if (TextureCache::SvgSize(art, w, h))
+                    largest = {std::max(largest.x, w / DigGame::kBonePixelsPerUnit), std::max(largest.y, h / DigGame::kBonePixelsPerUnit)};
+            }
+    }
+    BoneLook look;
+    const float side = std::max(largest.x, largest.y);
+    if (side <= 0) return look;
+    look.artScale = kBoneSize / side;
+    look.patch = {std::max(kPatchSize.x, largest.x * look.artScale * 1.15f), std::max(kPatchSize.y, largest.y * look.artScale * 1.15f)};
+    return look;
+}
+
+// One buried bone: its art under the earth, and its own patch of earth above the field, a mound
+// with sparkles and a dashed ring that breathes so a child sees where to dig.
+void BuildBone(GameObject& g, BoneLook look) {
+    auto* bone = g.AddComponent<Bone>();
+    GameObject* art = GameObject::Create("Art", g.transform());
+    art->transform()->SetLocalScale({look.artScale, look.artScale, 1});
+    auto* renderer = art->AddComponent<SpriteRenderer>();
+    renderer->SetSortingOrder(kBuriedBone);
+    bone->_boneRenderer = renderer;
+    GameObject* patch = GameObject::Create("Patch", g.transform());
+    auto* card = patch->AddComponent<ScratchCard>();
+    card->size = look.patch;
+    card->texelsPerUnit = kArtPixelsPerUnit;
+    card->brushRadius = kTopBrush;
+    card->coverArt = "art/dig/patch.svg";
+    card->SetSortingOrder(kPatch);
+    bone->_dirtProgress = card;
+    Tweens::Scale(patch->transform(), 1.06f, 0.7f,
+                  {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
+}
+
+void BuildParticles(GameObject* holder, const Assets& a) {
+    auto* clods = holder->AddComponent<ParticleSystem>();
+    clods->SetSprite(a.clod);
+    clods->SetSortingOrder(kParticles);
+    clods->settings = {.looping = true, .rate = 28, .maxParticles = 80, .lifetime = 0.55f, .speed = 3.2f,
+                       .directionDegrees = 90, .spreadDegrees = 140, .gravity = {0, -11}, .size = 0.24f,
+                       .endSize = 0.12f, .spinDegrees = 300, .color = {1, 1, 1, 1}, .endColor = {1, 1, 1, 0}};
+    GameObject* puffs = GameObject::Create("Dust", holder->transform());
+    auto* dust = puffs->AddComponent<ParticleSystem>();
+    dust->SetSprite(a.dust);
+    dust->SetSortingOrder(kParticles - 1);
+    dust->settings = {.looping = true, .rate = 12, .maxParticles = 30, .lifetime = 0.5f, .speed = 0.8f,
+                      .spreadDegrees = 360, .radius = 0.25f, .gravity = {0, 0.6f}, .size = 0.35f, .endSize = 0.6f,
+                      .color = Color::FromHex(0xF2D38B, 0.7f), .endColor = Color::FromHex(0xF2D38B, 0)};
+}
+
+// Alone in its scene the dig needs the hub, the analytics and a camera of its own.
+void EnsureSceneServices() {
+    if (!EventsManager::Instance) GameObject::Create("EventsManager")->AddComponent<EventsManager>();
+    if (!FirebaseManager::Instance) GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
+    if (!Camera::main()) {
+        GameObject* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0, 0, -10});
+        auto* c = cam->AddComponent<Camera>();
+        c->SetBackgroundColor(Color::FromHex(0x8FD3FF));
+        cam->AddComponent<Physics2DRaycaster>();
+    }
+}
+
+const SO_Dinosaur* SceneSpecies() {
+    auto all = SO_Dinosaur::LoadAll();
+    return all.empty() ? nullptr : all.front();
+}
+
+void BuildDigScene(Scene) {
+    const Assets& a = GetAssets();
+    EnsureSceneServices();
+
+    SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
+    GameObject* field = GameObject::Create("Field");
+    SpriteObject("Bed", field->transform(), a.bed, {0, kFieldCentreY, 0}, kBed);
+    ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), "art/dig/earth_mid.svg", kMiddleBrush, kEarthMiddle);
+    ScratchCard* top = EarthLayer("EarthTop", field->transform(), "art/dig/earth_top.svg", kTopBrush, kEarthTop);
+    SpriteObject("Grass", field->transform(), a.grass, {0, kFieldCentreY + kFieldHeight / 2 + 0.05f, 0}, kGrass);
+
+    // The dig site's props.
+    GameObject* base = SpriteObject("Base", nullptr, a.base, kBasePosition, kBase);
+    auto* baseAudio = base->AddComponent<AudioSource>();
+    baseAudio->clip = a.baseRise;
+
+    GameObject* packObj = GameObject::Create("Backpack");
+    packObj->transform()->SetPosition(kBackpackPosition);
+    auto* pack = packObj->AddComponent<BonesBackpack>();
+    SpriteObject("Art", packObj->transform(), a.backpack, {0, 0, 0}, kBackpack);
+    GameObject* target = GameObject::Create("BonesTarget", packObj->transform());
+    target->transform()->SetLocalPosition({0, 0.35f, 0});
+    pack->bonesTarget = target->transform();
+
+    GameObject* axe = SpriteObject("PikeAxe", nullptr, a.pickaxe, kPickaxePosition, kPickaxe);
+    axe->transform()->SetEulerAngles({0, 0, kPickaxeAngle});
+    GameObject* landing = SpriteObject("LandingDust", axe->transform(), a.dust, {-0.35f, -0.62f, 0}, kDust);
+    landing->transform()->SetLocalEulerAngles({0, 0, -kPickaxeAngle});
+    landing->SetActive(false);
+    auto* axeAudio = axe->AddComponent<AudioSource>();
+    axeAudio->clip = a.pikeSpin;
+
+    // The guide stands on the base at the left, clear of the field's bones.
+    GameObject* guide = nullptr;
+    if (const Template* t = Resources::LoadTemplate("Tiny")) {
+        guide = GameObject::Instantiate(*t);
+        guide->transform()->SetPosition(kGuidePosition);
+    }
+
+    // The celebration waits, inactive, for the last bone.
+    GameObject* celebration = nullptr;
+    const Template* celebrationTemplate = Resources::LoadTemplate("VictoryCelebration");
+    if (celebrationTemplate) {
+        celebration = GameObject::Instantiate(*celebrationTemplate);
+        celebration->SetActive(false);
+    }
+
+    // The hint hand: its image scales, its object swings.
+    GameObject* handObj = GameObject::Create("TutorialHand");
+    auto* hand = handObj->AddComponent<TutorialHand>();
+    GameObject* image = SpriteObject("Image", handObj->transform(), a.hand, {0, 0, 0}, kHand);
+    hand->_spriteRenderer = image->GetComponent<SpriteRenderer>();
+
+    // The controller, with its choreography next to it and the area that takes the drags.
+    GameObject* root = GameObject::Create("DigGame");
+    auto* dig = root->AddComponent<DigGame>();
+    auto* anim = root->AddComponent<DigAnimations>();
+    GameObject* area = GameObject::Create("DigArea", root->transform());
+    area->transform()->SetLocalPosition({0, kFieldCentreY, 0});
+    area->AddComponent<BoxCollider2D>()->size = {kFieldWidth, kFieldHeight};
+    GameObject* particles = GameObject::Create("DigParticles", root->transform());
+    BuildParticles(particles, a);
+
+    dig->digParticles = particles;
+    dig->backPack = pack;
+    dig->_dinoData = SceneSpecies();
+    // The species is known now (the controller's, or the scene's own): the patches fit its bones.
+    const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : dig->_dinoData;
+    const BoneLook look = BoneLookFor(species);
+    dig->Bone = Template{"Bone", [look](GameObject& g) { BuildBone(g, look); }};
+    dig->_ProgressAudio = root->AddComponent<AudioSource>();
+    dig->_MainAudioSource = root->AddComponent<AudioSource>();
+    dig->boneDoneClip = a.boneFound;
+    dig->boneInBagClip = a.boneInBag;
+    dig->digSounds = a.digSounds;
+    dig->scratchCardsDirt = {top, middle};  // the top soil drives the digging sound
+    dig->Celebration = celebration;
+    if (celebrationTemplate) dig->celebrationTemplate = *celebrationTemplate;
+    dig->tinyTransform = guide ? guide->transform() : nullptr;
+
+    anim->Base = base->transform();
+    anim->_BaseAudioSource = baseAudio;
+    anim->BackPack = packObj->transform();
+    anim->PikeAxe = axe->transform();
+    anim->_PikeAxeAudioSource = axeAudio;
+    anim->pikeEndClip = a.pikeLand;
+    anim->SetGuide(guide);
+}
+
+}  // namespace
+
+void RegisterDigScene() {
+    if (!SortingLayers::Exists("DigDone")) {
+        auto layers = SortingLayers::layers();
+        layers.push_back("DigDone");  // uncovered bones, above the earth and the props
+        SortingLayers::SetLayers(layers);
+    }
+    BuildSettings::Register({kBuildIndex, "DigGame", PrepareAssets, BuildDigScene});
+}

@@ -1,0 +1,139 @@
+// The excavation end to end: the built game in its automation mode, from a fresh user folder,
+// taps play on the main menu, scratches every bone free and watches the dig end and hand over.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string GameBinary() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "dino-museum").string();
+}
+
+struct GameRun {
+    int code = -1;
+    std::string out;
+};
+
+// Runs the game headless on a script; the same seed gives the same run every time.
+GameRun Play(const std::string& userDir, const std::string& script) {
+    const std::string scriptPath = userDir + "/script.txt";
+    std::ofstream(scriptPath) << script;
+    const std::string cmd = "'" + GameBinary() + "' --headless --seed 7 --size 1920x1080 --user-dir '" + userDir +
+                            "' --script '" + scriptPath + "' 2>'" + userDir + "/stderr.txt'";
+    GameRun r;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        r.code = ::pclose(p);
+    }
+    return r;
+}
+
+json ReadJson(const std::string& path) {
+    std::ifstream in(path);
+    return json::parse(in, nullptr, false);
+}
+
+bool Has(const json& object, const char* component) {
+    for (auto& c : object["components"])
+        if (c == component) return true;
+    return false;
+}
+
+// From the main menu into the dig: the play button, then the curtain and the load.
+const char* kIntoTheDig =
+    "wait 6\n"
+    "tap-object PlayButton\n"
+    "wait 3.5\n";
+
+TEST(DigEndToEndTest, EveryBoneScratchedFreeEndsTheDigWithItsEvents) {
+    testing_support::TempDir first, second;
+
+    // A first run finds the bones this seed buries.
+    GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n");
+    ASSERT_EQ(look.code, 0) << look.out;
+    json dump = json::parse(look.out.substr(look.out.find('{')), nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << look.out;
+    std::vector<std::string> bones;
+    for (auto& o : dump["objects"])
+        if (Has(o, "Bone") && o["active"] == true) bones.push_back(o["name"]);
+    ASSERT_GE(bones.size(), 1u);
+
+    // The same run again, this time scratching each of them.
+    std::string script = kIntoTheDig;
+    for (auto& b : bones) script += "scratch-object " + b + " 1\n";
+    script += "wait 1.8\ndump " + second.path() + "/dug.json\n";
+    script += "wait 4.5\ndump " + second.path() + "/after.json\nquit\n";
+    GameRun run = Play(second.path(), script);
+    ASSERT_EQ(run.code, 0) << run.out;
+
+    json dug = ReadJson(second.path() + "/dug.json");
+    int bonesSeen = 0;
+    bool celebration = false;
+    for (auto& o : dug["objects"]) {
+        if (Has(o, "Bone")) {
+            ++bonesSeen;
+            EXPECT_EQ(o["active"], false) << o["name"];
+        }
+        if (Has(o, "VictoryCelebration") && o["active"] == true) celebration = true;
+    }
+    EXPECT_EQ(bonesSeen, static_cast<int>(bones.size()));
+    EXPECT_TRUE(celebration) << "the celebration is shown after the last landing";
+
+    // After the celebration the dig site has dropped out of view and the game has moved on.
+    json after = ReadJson(second.path() + "/after.json");
+    bool baseGone = false;
+    for (auto& o : after["objects"])
+        if (o["name"] == "Base" && o["scene"] == "DigGame") baseGone = o["position"][1].get<double>() < -9.5;
+    EXPECT_TRUE(baseGone || after["activeScene"]["buildIndex"] != 2);
+
+    // The analytics log of that run.
+    std::ifstream log(second.path() + "/analytics/events.jsonl");
+    ASSERT_TRUE(log) << "no analytics/events.jsonl in the user folder";
+    std::string line, species;
+    bool tap = false, play = false, leave = false;
+    while (std::getline(log, line)) {
+        json e = json::parse(line, nullptr, false);
+        if (e.is_discarded()) continue;
+        auto param = [&](const char* n) -> json {
+            for (auto& p : e["params"])
+                if (p["name"] == n) return p;
+            return {};
+        };
+        if (e["name"] == "button_tap") tap = true;
+        if (e["name"] == "minigame_play" && param("minigame_name")["value"] == "excavation") {
+            play = true;
+            species = param("dinosaurs_name")["value"].get<std::string>();
+        }
+        if (e["name"] == "minigame_leave" && param("minigame_name")["value"] == "excavation") {
+            leave = true;
+            EXPECT_EQ(param("dinosaurs_name")["value"], species);
+            EXPECT_EQ(param("time_until_leave")["type"], "double");
+            EXPECT_GT(param("time_until_leave")["value"].get<double>(), 1.0);
+        }
+    }
+    EXPECT_TRUE(tap);
+    EXPECT_TRUE(play);
+    EXPECT_TRUE(leave);
+    EXPECT_FALSE(species.empty());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The excavation scene as built for the game, run alone on the headless platform: its art is
+// drawn, a finger uncovers the bones through the scratch surfaces, and the dig loops.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "game/dig/Bone.h"
+#include "game/dig/DigGame.h"
+#include "game/dig/TutorialHand.h"
+#include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/DigScene.h"
+#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using namespace engine;
+
+class DigSceneTest : public ::testing::Test {
+protected:
+    testing_support::TestWorld world;
+    HeadlessPlatform platform;
+    std::shared_ptr<testing_support::RecordingAnalytics> analytics;
+    std::unique_ptr<Automation> automation;
+    std::string shots;
+
+    void SetUp() override {
+        Tweens::Init();
+        analytics = testing_support::RecordingAnalytics::Install();
+        ASSERT_TRUE(platform.Open({.width = 1920, .height = 1080}));
+        automation = std::make_unique<Automation>(AutomationTarget{&platform, [this] { world.Frame(); }, 60});
+        // Screenshots go where DM_SHOTS points, for looking at the scene; otherwise to the temp folder.
+        const char* dir = std::getenv("DM_SHOTS");
+        shots = dir ? dir : world.userDir();
+        std::filesystem::create_directories(shots);
+        BuildSettings::Clear();
+        RegisterCharacterTemplates();
+        RegisterDigScene();
+        SceneManager::SetDeterministicLoads(true);
+        SceneManager::LoadSceneAsync(2);
+        world.Seconds(1.6);  // the entry choreography is over
+    }
+    void TearDown() override {
+        platform.Close();
+        BuildSettings::Clear();
+        Tweens::Reset();
+        services::AnalyticsServices::Reset();
+    }
+    static DigGame* Dig() { return GameObject::FindObjectOfType<DigGame>(); }
+    static std::vector<Bone*> Buried() {
+        std::vector<Bone*> out;
+        for (Bone* b : Dig()->gameObject()->GetComponentsInChildren<Bone>())
+            if (!b->done) out.push_back(b);
+        return out;
+    }
+    Vector2 ScreenOf(Vector3 w) const { return Camera::main()->WorldToScreenPoint(w); }
+    // Red, green, blue of a screen pixel (origin bottom-left).
+    std::array<int, 3> Rgb(Vector2 s) {
+        std::uint32_t p = platform.ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+    static bool BoneColoured(std::array<int, 3> c) { return c[0] > 230 && c[1] > 220 && c[2] > 190; }
+    // Bone-coloured pixels in a band 30 px wide around x.
+    int BonePixelsInBand(float x, float yCentre) {
+        int n = 0;
+        for (float dx = -15; dx <= 15; dx += 3)
+            for (float y = yCentre - 45; y <= yCentre + 45; y += 3) n += BoneColoured(Rgb({x + dx, y}));
+        return n;
+    }
+};
+
+TEST_F(DigSceneTest, AFingerUncoversEveryBoneAndTheDigStartsAgain) {
+    DigGame* dig = Dig();
+    ASSERT_NE(dig, nullptr);
+    ASSERT_NE(dig->_dinoData, nullptr);
+    const int bones = static_cast<int>(dig->_dinoData->BoneArt.size());
+    ASSERT_EQ(static_cast<int>(Buried().size()), bones);
+    EXPECT_TRUE(platform.Screenshot(shots + "/dig_start.png"));
+
+    // One bone, scratched free the way a script does it, lands in the backpack.
+    Rect r;
+    ASSERT_TRUE(Automation::ObjectScreenRect(Buried().front()->gameObject(), r));
+    automation->Scratch(r, 1.0);
+    world.Seconds(2.0);
+    EXPECT_EQ(static_cast<int>(Buried().size()), bones - 1);
+
+    // A bone scratched over its left half shows its left half and still hides its right.
+    Bone* half = Buried().front();
+    half->transform()->SetRotation(Quaternion::identity());
+    Vector2 s = ScreenOf(half->transform()->position());
+    automation->Drag({s.x - 50, s.y - 90}, {s.x - 50, s.y + 90}, 0.3);
+    EXPECT_FALSE(half->done);
+    EXPECT_GT(half->_dirtProgress->progress(), 0.2f);
+    world.Seconds(0.5);
+    EXPECT_GT(BonePixelsInBand(s.x - 50, s.y), 10) << "the scratched half shows the bone";
+    EXPECT_EQ(BonePixelsInBand(s.x + 65, s.y), 0) << "the other half is still under earth";
+
+    // Another one scratched free pops up where it lay.
+    Bone* next = Buried().back();
+    ASSERT_NE(next, half);
+    ASSERT_TRUE(Automation::ObjectScreenRect(next->gameObject(), r));
+    automation->Scratch(r, 0.8);
+    EXPECT_TRUE(next->done);
+    EXPECT_TRUE(platform.Screenshot(shots + "/dig_half.png"));
+    world.Seconds(1.6);
+
+    for (Bone* b : Buried()) {
+        ASSERT_TRUE(Automation::ObjectScreenRect(b->gameObject(), r));
+        automation->Scratch(r, 1.0);
+    }
+    EXPECT_TRUE(Buried().empty());
+    world.Seconds(1.8);
+    ASSERT_TRUE(dig->Celebration && dig->Celebration->activeSelf());
+    world.Seconds(0.6);
+    EXPECT_TRUE(platform.Screenshot(shots + "/dig_celebration.png"));
+
+    // Alone in its scene it digs again once the celebration has closed.
+    ASSERT_TRUE(world.RunUntil([&] { return Buried().size() == static_cast<std::size_t>(bones); }, 8));
+    int plays = 0, leaves = 0;
+    for (auto& e : analytics->events) {
+        plays += e.name == "minigame_play";
+        leaves += e.name == "minigame_leave";
+    }
+    EXPECT_EQ(plays, 2);
+    EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
+    auto* hand = GameObject::FindObjectOfType<TutorialHand>();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_FALSE(hand->_spriteRenderer->enabled());
+    world.Seconds(5.2);  // 6.8 s after the start, past the longest first wait
+    ASSERT_TRUE(hand->scratching);
+    world.Seconds(0.4);
+    EXPECT_TRUE(hand->_spriteRenderer->enabled());
+    float nearest = 1e9f;
+    for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
+    EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
+    EXPECT_TRUE(platform.Screenshot(shots + "/dig_hint.png"));
+}
+
+}  // namespace
