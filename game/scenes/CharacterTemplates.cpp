@@ -271,7 +271,7 @@ ParticleSystem* Confetti(GameObject& effects, const char* name, Color color, Vec
     p->SetSortingOrder(kCelebrationOrder + 5);
     p->settings = ParticleSettings{
         .duration = 1.0f + 0.1f * static_cast<float>(seedShift), .looping = true, .playOnAwake = true,
-        .rate = 8, .burst = 6, .maxParticles = 70, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
+        .rate = 6, .burst = 5, .maxParticles = 60, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
         .speed = 3.0f, .speedJitter = 0.5f, .directionDegrees = -90, .spreadDegrees = 70,
         .radius = 1.6f, .gravity = {0, -2.5f}, .size = 0.36f, .endSize = 0.3f, .spinDegrees = 320,
         .color = color, .endColor = {color.r, color.g, color.b, 0.6f}, .worldSpace = true};
