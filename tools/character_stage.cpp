@@ -81,7 +81,6 @@ void BuildStage(const Options& o) {
     }
     if (o.show == "celebration") {
         GameObject* overlay = GameObject::Instantiate(*Resources::LoadTemplate("VictoryCelebration"));
-        overlay->SetActive(false);
         Ref<GameObject> later(overlay);
         MainThread::Post([later] { if (later) later->SetActive(true); });  // as a minigame does when it is won
         return;
@@ -89,6 +88,7 @@ void BuildStage(const Options& o) {
 
     tiny->In();
     GameObject* cardObject = GameObject::Instantiate(*Resources::LoadTemplate("CanvasUnlock"));
+    cardObject->SetActive(true);  // as the feeding scene does once the dinosaur has eaten
     auto* card = cardObject->GetComponent<CanvasUnlock>();
     const SO_Dinosaur* def = nullptr;
     for (const SO_Dinosaur* d : SO_Dinosaur::LoadAll())

@@ -1,8 +1,8 @@
 #include "game/characters/CanvasUnlock.h"
 
 #include "engine/audio/AudioSource.h"
-#include "game/characters/Dinosaur.h"
 #include "engine/tween/Tween.h"
+#include "game/characters/Dinosaur.h"
 #include "game/shell/AdsSeam.h"
 #include "game/shell/MainGame.h"
 

@@ -54,7 +54,9 @@ void VictoryCelebration::NextScene() {
 }
 
 void VictoryCelebration::FinishClosing() {
+    engine::Ref<VictoryCelebration> self(this);
     if (EventsManager* hub = EventsManager::Instance.get()) hub->CelebrationClosed.Raise();
+    if (!self) return;  // a listener took the overlay away with its scene
     if (auto* group = victoryScene.get()) group->SetAlpha(1.0f);
     gameObject()->SetActive(false);
 }

@@ -271,7 +271,7 @@ ParticleSystem* Confetti(GameObject& effects, const char* name, Color color, Vec
     p->SetSortingOrder(kCelebrationOrder + 5);
     p->settings = ParticleSettings{
         .duration = 1.0f + 0.1f * static_cast<float>(seedShift), .looping = true, .playOnAwake = true,
-        .rate = 8, .burst = 6, .maxParticles = 70, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
+        .rate = 6, .burst = 5, .maxParticles = 60, .lifetime = 3.5f, .lifetimeJitter = 0.2f,
         .speed = 3.0f, .speedJitter = 0.5f, .directionDegrees = -90, .spreadDegrees = 70,
         .radius = 1.6f, .gravity = {0, -2.5f}, .size = 0.36f, .endSize = 0.3f, .spinDegrees = 320,
         .color = color, .endColor = {color.r, color.g, color.b, 0.6f}, .worldSpace = true};
@@ -339,6 +339,9 @@ void BuildVictoryCelebration(GameObject& root) {
     celebration->particles = std::move(particles);
     Ref<VictoryCelebration> self(celebration);
     skip->onClick.Add([self] { if (self) self->NextScene(); });
+
+    // Waits hidden in the minigame until it is won: activating it shows the celebration.
+    root.SetActive(false);
 }
 
 // =============================================================================================
@@ -400,6 +403,9 @@ void BuildCanvasUnlock(GameObject& root) {
     Image* veil = FullScreen(root, "Veil", {kSky.r, kSky.g, kSky.b, 0});
     veil->raycastTarget = false;
     card->veil = veil;
+
+    // Waits hidden in the feeding scene until the dinosaur has eaten.
+    root.SetActive(false);
 }
 
 }  // namespace

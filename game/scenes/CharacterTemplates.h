@@ -1,6 +1,11 @@
 // The templates of the guide, the victory celebration and the unlock card, with their art,
 // sounds and motions. Minigame scene builders instantiate "Tiny" and "VictoryCelebration"; the
 // feeding scene instantiates "CanvasUnlock".
+//
+// - "Tiny": the scene owns the root's transform (entries and exits move it); the guide's own
+//   moves happen on its children. Its feet are at the root's origin.
+// - "VictoryCelebration" and "CanvasUnlock" come out inactive: activating the celebration shows
+//   it (once); the card is activated and then given its species with CanvasUnlock::Init.
 #pragma once
 
 // Registers "Tiny", "VictoryCelebration" and "CanvasUnlock" with engine::Resources.

@@ -26,12 +26,13 @@ struct UnlockFixture : shell_test::ShellTest {
         return Resources::LoadTemplate(DinoTemplates::UnlockName("rex"));
     }();
     std::vector<int> loaded;  // build indices, in the order they finished loading
+    EventToken loadedToken = 0;
 
     void SetUp() override {
         ShellTest::SetUp();
         Tweens::Init();
         LoadAndWait(static_cast<int>(Levels::EatGame));
-        SceneManager::sceneLoaded.Add([this](Scene s, LoadSceneMode) { loaded.push_back(s.buildIndex()); });
+        loadedToken = SceneManager::sceneLoaded.Add([this](Scene s, LoadSceneMode) { loaded.push_back(s.buildIndex()); });
         GameObject* g = GameObject::Create("CanvasUnlock");
         card = g->AddComponent<CanvasUnlock>();
         roarSource = g->AddComponent<AudioSource>();
@@ -42,6 +43,10 @@ struct UnlockFixture : shell_test::ShellTest {
         veil = GameObject::Create("Veil", g->transform())->AddComponent<Image>();
         veil->SetColor(Color(0.2f, 0.3f, 0.4f, 1.0f));
         card->veil = veil;
+    }
+    void TearDown() override {
+        SceneManager::sceneLoaded.Remove(loadedToken);  // the notice outlives this fixture
+        ShellTest::TearDown();
     }
 };
 

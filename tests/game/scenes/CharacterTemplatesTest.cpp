@@ -62,7 +62,7 @@ TEST_F(CharacterTemplates, GuideCheersAndEveryMoveEndsBackAtRest) {
 TEST_F(CharacterTemplates, CelebrationPlaysItsEffectsAndATapEndsIt) {
     GameObject* g = Make("VictoryCelebration");
     ASSERT_NE(g, nullptr);
-    g->SetActive(false);
+    EXPECT_FALSE(g->activeSelf());  // hidden until the minigame is won
     auto* celebration = g->GetComponent<VictoryCelebration>();
     ASSERT_NE(celebration, nullptr);
     ASSERT_TRUE(celebration->victoryScene);
@@ -86,6 +86,8 @@ TEST_F(CharacterTemplates, CelebrationPlaysItsEffectsAndATapEndsIt) {
 TEST_F(CharacterTemplates, CardIsWiredToItsButtonsAndStartsSeeThrough) {
     GameObject* g = Make("CanvasUnlock");
     ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->activeSelf());  // hidden until the dinosaur has eaten
+    g->SetActive(true);
     auto* card = g->GetComponent<CanvasUnlock>();
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->DinoImagePlaceholder);
