@@ -14,7 +14,6 @@
 #include <chrono>
 #include <string>
 
-#include "engine/anim/SkeletonRenderer.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
@@ -27,6 +26,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/CanvasUnlock.h"
+#include "game/characters/DinoTemplates.h"
 #include "game/characters/Tiny.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/shell/EventsManager.h"
@@ -49,20 +49,6 @@ constexpr const char* kGround =
     "<path d='M0 60 Q450 0 900 40 Q1350 80 1800 30' fill='none' stroke='#5FAE55' stroke-width='10'/>"
     "<path d='M0 150 Q600 110 1200 150 Q1500 170 1800 140 L1800 300 L0 300 Z' fill='#B07A4A'/>"
     "</svg>";
-
-// Stands in for a species' unlock picture while the species file names none: its UI puppet.
-Template FallbackPicture(int id) {
-    static const char* puppets[] = {"rex", "sail", "trike"};
-    const std::string puppet = puppets[(id >= 0 && id < 3) ? id : 0];
-    return {"StagePicture_" + puppet, [puppet](GameObject& root) {
-                root.AddComponent<RectTransform>()->SetSize({860, 520});
-                GameObject* g = GameObject::Create("Puppet", root.transform());
-                g->AddComponent<RectTransform>()->SetAnchoredPosition({0, -200});
-                auto* graphic = g->AddComponent<SkeletonGraphic>();
-                graphic->SetPuppet(puppet);
-                (void)graphic;
-            }};
-}
 
 void BuildStage(const Options& o) {
     GameObject* cam = GameObject::Create("Main Camera");
@@ -111,12 +97,11 @@ void BuildStage(const Options& o) {
         std::fprintf(stderr, "character_stage: no species with ID %d in content/species\n", o.species);
         std::exit(2);
     }
-    static Template fallback;
+    // The species file's picture, or the puppet templates' own while the file names none.
     const Template* picture = def->UnlockImage ? def->UnlockImage.get() : nullptr;
-    if (!picture) {
-        fallback = FallbackPicture(def->ID);
-        picture = &fallback;
-    }
+    const auto& species = DinoTemplates::Species();
+    if (!picture && def->ID >= 0 && def->ID < static_cast<int>(species.size()))
+        picture = Resources::LoadTemplate(DinoTemplates::UnlockName(species[static_cast<std::size_t>(def->ID)].slug));
     // A child's painting: a few cheerful colours, one per area.
     const std::vector<Color> painted{Color::FromHex(0x5DD39E), Color::FromHex(0xFFC83D), Color::FromHex(0xFF6B6B),
                                      Color::FromHex(0x4D9DE0), Color::FromHex(0xB58CFF), Color::FromHex(0xFF9F43)};
@@ -166,6 +151,7 @@ int main(int argc, char** argv) {
     if (!platform.Open(po)) return 3;
     Tweens::Init();
     RegisterCharacterTemplates();
+    DinoTemplates::RegisterAll();
     BuildSettings::Register({0, "CharacterStage", nullptr, [o](Scene) { BuildStage(o); }});
     SceneManager::LoadSceneAsync(0);
 

@@ -11,6 +11,10 @@
 #include "engine/anim/Puppet.h"
 #include "engine/anim/PuppetSnapshot.h"
 #include "engine/core/Core.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/render/Camera.h"
+#include "game/characters/DinoTemplates.h"
+#include "game/characters/Dinosaur.h"
 
 using namespace engine;
 
@@ -43,6 +47,55 @@ std::vector<std::string> Split(const std::string& s) {
     for (std::string part; std::getline(ss, part, ',');)
         if (!part.empty()) out.push_back(part);
     return out;
+}
+// The species' templates on screen through the engine's own renderer: the colouring setting
+// (lifeless, outline and silhouette) and the museum setting, painted, idling.
+bool RenderScenes(const std::string& out) {
+    HeadlessRunner runner(60);
+    HeadlessPlatform platform;
+    PlatformOptions options;
+    options.width = 1280;
+    options.height = 720;
+    if (!platform.Open(options)) return false;
+    auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam->transform()->SetPosition({0, 0, -10});
+    cam->SetBackgroundColor(Color::FromHex(0xD8F3FF));
+    DinoTemplates::RegisterAll();
+    bool ok = true;
+    for (int scene = 0; scene < 3; ++scene) {
+        cam->SetOrthographicSize(scene == 2 ? 2.2f : 5);
+        std::vector<GameObject*> made;
+        for (std::size_t i = 0; i < DinoTemplates::Species().size(); ++i) {
+            const auto& sp = DinoTemplates::Species()[i];
+            GameObject* g = GameObject::Instantiate(*Resources::LoadTemplate(DinoTemplates::PrefabName(sp.slug)));
+            made.push_back(g);
+            auto* d = g->GetComponent<Dinosaur>();
+            std::vector<Color> colors(kPalette + i, kPalette + 6);
+            colors.insert(colors.end(), kPalette, kPalette + i);
+            if (scene == 0) d->InitForColorGame(nullptr);
+            else d->InitForMuseum(&colors);
+            if (scene == 2) {
+                // Close-ups side by side: one species per third of the frame.
+                g->transform()->SetPosition({-2.6f + 2.6f * float(i), -0.8f, 0});
+                g->transform()->SetLocalScale({0.3f, 0.3f, 1});
+            } else {
+                g->transform()->SetPosition({-5.6f + 5.6f * float(i), -2.8f, 0});
+                g->transform()->SetLocalScale({0.6f, 0.6f, 1});
+            }
+            if (scene >= 1) {
+                d->_GroundShadow->gameObject()->SetActive(true);
+                d->GetBowl()->parent()->gameObject()->SetActive(true);
+            }
+        }
+        runner.Seconds(scene == 0 ? 1.0 : 2.2);
+        const char* names[] = {"/scene_colouring.png", "/scene_museum.png", "/scene_closeup.png"};
+        std::string file = out + names[scene];
+        ok = platform.Screenshot(file) && ok;
+        std::printf("%s\n", file.c_str());
+        for (GameObject* g : made) DestroyImmediate(g);
+    }
+    platform.Close();
+    return ok;
 }
 }  // namespace
 
@@ -95,5 +148,6 @@ int main(int argc, char** argv) {
             std::printf("%s\n", file.c_str());
         }
     }
+    if (!RenderScenes(out)) ++failures;
     return failures == 0 ? 0 : 1;
 }

@@ -310,6 +310,9 @@ void AnimationSystem::EnsureInstalled() {
 }
 
 void AnimationSystem::Step(float dt) {
+    // Objects destroyed without being disabled first (a world reset) leave empty handles.
+    std::erase_if(LiveAnimators(), [](const Ref<Animator>& r) { return !r; });
+    std::erase_if(puppet_registry::LiveHolders(), [](const Ref<Component>& r) { return !r; });
     // Copies: callbacks (onEnter) may enable or disable components.
     std::vector<Ref<Animator>> animators = LiveAnimators();
     for (auto& a : animators)

@@ -68,15 +68,18 @@ public:
     Puppet& puppet() override { return puppet_; }
     std::string startingAnimation;
     float unitsPerWorld = 100;   // canvas units per skeleton world unit (size on the card)
+    Vector2 origin;              // skeleton-space point drawn at the rectangle's pivot
 
     // --- Slots ---
     Slot* FindSlot(const std::string& name);
     bool SetSlotColor(const std::string& name, Color tint);
 
-    // --- Drawing: the skeleton's origin sits at the rectangle's pivot ---
+    // --- Drawing: `origin` sits at the rectangle's pivot ---
     void Render(DrawList& list) override;
     void BuildMesh(PuppetMesh& mesh) const;          // canvas world space
-    Affine2 skeletonToLocal() const { return Affine2::Scale(unitsPerWorld, unitsPerWorld); }
+    Affine2 skeletonToLocal() const {
+        return Affine2::Scale(unitsPerWorld, unitsPerWorld) * Affine2::Translation(-origin.x, -origin.y);
+    }
 
     std::string TypeName() const override { return "SkeletonGraphic"; }
 

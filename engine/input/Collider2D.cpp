@@ -93,7 +93,11 @@ std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 world) {
         if (ka != kb) return ka > kb;
         float za = a->transform()->position().z, zb = b->transform()->position().z;
         if (za != zb) return za < zb;
-        return a->instanceId() > b->instanceId();
+        // Last tie: the renderer drawn later (created later) is on top.
+        Renderer* ra = a->GetComponent<Renderer>();
+        Renderer* rb = b->GetComponent<Renderer>();
+        std::uint64_t sa = ra ? ra->creationSequence() : 0, sb = rb ? rb->creationSequence() : 0;
+        return sa > sb;
     });
     return hits;
 }

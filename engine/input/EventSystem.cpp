@@ -78,7 +78,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) const {
         int la = SortingLayers::ValueOfId(a->sortingLayerID()), lb = SortingLayers::ValueOfId(b->sortingLayerID());
         if (!oa && la != lb) return la > lb;
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() > b->sortingOrder();
-        return a->instanceId() > b->instanceId();
+        return a->creationSequence() > b->creationSequence();   // the later one draws on top
     });
     std::vector<Graphic*> graphics;
     for (Canvas* canvas : canvases) {
@@ -105,7 +105,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) const {
     std::vector<Camera*> cams;
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled()) cams.push_back(c);
-    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth() > b->depth(); });
+    std::sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+        return a->depth() != b->depth() ? a->depth() > b->depth() : a->creationSequence() > b->creationSequence();
+    });
     for (Camera* c : cams)
         if (auto* rc = c->GetComponent<Physics2DRaycaster>()) rc->Raycast(screen, out);
     return out;

@@ -245,10 +245,10 @@ void SdlPlatform::Run() {
             SDL_Delay(50);   // nothing to draw; keep the machine quiet
             continue;
         }
-        if (!vsync_) {
-            double spent = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-            if (spent < frameTime) SDL_Delay(static_cast<Uint32>((frameTime - spent) * 1000));
-        }
+        // At most 60 frames a second even where the present does not wait for the display
+        // (software renderer, some drivers); with a real vertical sync this rarely sleeps.
+        double spent = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+        if (spent < frameTime - 0.001) SDL_Delay(static_cast<Uint32>((frameTime - spent) * 1000));
     }
 }
 

@@ -22,6 +22,7 @@ public:
     // The enabled camera tagged "MainCamera", else the first enabled camera; null when none.
     static Camera* main();
     static const std::vector<Camera*>& allCameras();   // every camera that exists
+    std::uint64_t creationSequence() const { return creation_; }
 
     // --- View ---
     float orthographicSize() const { return orthographicSize_; }   // half the view height, world units

@@ -48,6 +48,8 @@ void ClipHalfPlane(const std::vector<DrawVertex>& in, std::vector<DrawVertex>& o
 
 void DrawList::Begin(SDL_Renderer* renderer, int, int screenHeight) {
     renderer_ = renderer;
+    SDL_RendererInfo info;
+    snap_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     height_ = screenHeight;
     drawCalls_ = triangles_ = 0;
     current_ = nullptr;
@@ -134,8 +136,15 @@ void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* i
     for (int i = 0; i < vertexCount; ++i) {
         Vector2 p = v[i].position;
         if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
-        xy_.push_back(p.x * scale_ + offX_);
-        xy_.push_back(h - (p.y * scale_ + offY_));
+        float sx = p.x * scale_ + offX_, sy = h - (p.y * scale_ + offY_);
+        if (snap_) {
+            // The software renderer copies whole pixels anyway; snapping keeps a 64-pixel
+            // sprite exactly 64 pixels wide, which is a plain copy instead of a scaled one.
+            sx = std::round(sx);
+            sy = std::round(sy);
+        }
+        xy_.push_back(sx);
+        xy_.push_back(sy);
         uv_.push_back(bu0_ + v[i].uv.x * bus_);
         uv_.push_back(bv0_ + v[i].uv.y * bvs_);
         col_.push_back(Pack(v[i].color * tint_));
@@ -169,8 +178,15 @@ void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
     for (int i = 0; i < n; ++i) {
         Vector2 p = poly[i].position;
         if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
-        xy_.push_back(p.x * scale_ + offX_);
-        xy_.push_back(h - (p.y * scale_ + offY_));
+        float sx = p.x * scale_ + offX_, sy = h - (p.y * scale_ + offY_);
+        if (snap_) {
+            // The software renderer copies whole pixels anyway; snapping keeps a 64-pixel
+            // sprite exactly 64 pixels wide, which is a plain copy instead of a scaled one.
+            sx = std::round(sx);
+            sy = std::round(sy);
+        }
+        xy_.push_back(sx);
+        xy_.push_back(sy);
         uv_.push_back(bu0_ + poly[i].uv.x * bus_);
         uv_.push_back(bv0_ + poly[i].uv.y * bvs_);
         col_.push_back(Pack(poly[i].color * tint_));

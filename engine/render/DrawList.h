@@ -84,6 +84,7 @@ private:
     std::vector<int> idx_;
     std::vector<DrawVertex> scratch_, scratch2_;
     int drawCalls_ = 0, triangles_ = 0;
+    bool snap_ = false;   // software renderer: whole-pixel positions
 };
 
 }  // namespace engine

@@ -129,7 +129,9 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     s.cameras.clear();
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled()) s.cameras.push_back(c);
-    std::stable_sort(s.cameras.begin(), s.cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    std::sort(s.cameras.begin(), s.cameras.end(), [](Camera* a, Camera* b) {
+        return a->depth() != b->depth() ? a->depth() < b->depth() : a->creationSequence() < b->creationSequence();
+    });
 
     if (s.cameras.empty() || s.cameras.front()->clearFlags() == CameraClearFlags::Nothing) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -177,7 +179,11 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     s.overlays.clear();
     for (Canvas* c : Canvas::All())
         if (c->isActiveAndEnabled() && c->isRootCanvas() && !c->EffectiveCamera()) s.overlays.push_back(c);
-    std::stable_sort(s.overlays.begin(), s.overlays.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // Equal orders draw in creation order, so a picture never depends on registry shuffles.
+    std::sort(s.overlays.begin(), s.overlays.end(), [](Canvas* a, Canvas* b) {
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+        return a->creationSequence() < b->creationSequence();
+    });
     for (Canvas* c : s.overlays) {
         s.list.SetView(1, 0, 0);
         c->Draw(s.list);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -12,7 +15,37 @@
 namespace engine {
 namespace {
 std::atomic<float> g_screenPpu{72};   // 720 pixels over 10 world units; read by load workers
+
+// One background thread for re-rasterising art that is shown larger than it was made for, so
+// a zoom that enlarges many sprites at once queues them instead of starting a thread each.
+void RunInBackground(std::function<void()> job) {
+    struct Worker {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> jobs;
+        Worker() {
+            std::thread([this] {
+                for (;;) {
+                    std::function<void()> j;
+                    {
+                        std::unique_lock lock(m);
+                        cv.wait(lock, [this] { return !jobs.empty(); });
+                        j = std::move(jobs.front());
+                        jobs.pop_front();
+                    }
+                    j();
+                }
+            }).detach();
+        }
+    };
+    static auto* worker = new Worker();   // lives for the whole run, like its thread
+    {
+        std::lock_guard lock(worker->m);
+        worker->jobs.push_back(std::move(job));
+    }
+    worker->cv.notify_one();
 }
+}  // namespace
 
 float Sprite::RasterScaleFor(float pixelsPerUnit) {
     return TextureCache::BucketScale(g_screenPpu.load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
@@ -118,24 +151,26 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
     auto apply = [](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex, float s) {
         std::lock_guard lock(self->mutex_);
         self->rasterPending_ = false;
-        if (!tex->isPlaceholder() && s > self->rasterScale_) {
-            self->texture_ = std::move(tex);
-            self->rasterScale_ = s;
-        }
+        if (s <= self->rasterScale_) return;
+        // A raster that failed (logged once) is not asked for again: the sprite keeps the
+        // one it has.
+        if (!tex->isPlaceholder()) self->texture_ = std::move(tex);
+        self->rasterScale_ = s;
     };
     if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
         apply(shared_from_this(), TextureCache::Svg(svgPath_, bucket), bucket);
         return;
     }
-    // On the desktop a larger raster is made on a worker; the old one shows until it is ready.
+    // On the desktop a larger raster is made on the background worker; the old one shows
+    // until it is ready.
     std::weak_ptr<Sprite> weak = weak_from_this();
     std::string path = svgPath_;
-    std::thread([weak, path, bucket, apply] {
+    RunInBackground([weak, path, bucket, apply] {
         auto tex = TextureCache::Svg(path, bucket);
         MainThread::Post([weak, tex, bucket, apply] {
             if (auto self = weak.lock()) apply(self, tex, bucket);
         });
-    }).detach();
+    });
 }
 
 const std::vector<Vector2>& Sprite::outline() const {

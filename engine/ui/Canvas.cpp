@@ -22,7 +22,11 @@ std::vector<Canvas*>& Registry() {
 }
 }  // namespace
 
-Canvas::Canvas() {
+namespace {
+std::uint64_t g_canvasCount = 0;
+}
+
+Canvas::Canvas() : creation_(++g_canvasCount) {
     registryIndex_ = Registry().size();
     Registry().push_back(this);
 }

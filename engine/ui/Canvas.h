@@ -3,6 +3,7 @@
 // the world's renderers by its sorting layer and order. CanvasScaler sizes the canvas from the
 // reference resolution (1920x1080) so the UI keeps its proportions on any window.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
     // Places every root canvas and its elements (before input and drawing).
     static void UpdateAll();
     static const std::vector<Canvas*>& All();
+    std::uint64_t creationSequence() const { return creation_; }   // ties in sorting go by it
 
     bool WantsUpdate() const override { return false; }
     std::string TypeName() const override { return "Canvas"; }
@@ -61,6 +63,7 @@ private:
     int layerId_ = 0;
     float scaleFactor_ = 1;
     std::size_t registryIndex_ = 0;
+    std::uint64_t creation_ = 0;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/anim/PuppetSnapshot.h"
+#include "engine/input/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/core/Resources.h"
 #include "game/characters/Dinosaur.h"
@@ -19,6 +20,12 @@ const Color kInk = Color::FromHex(0x2B2340);
 struct PosePictures {
     std::shared_ptr<Sprite> outline, silhouette;
     Vector2 center;                          // skeleton-space centre of both pictures
+    struct Touch {
+        std::string slot;
+        int drawIndex = 0;
+        std::vector<Vector2> points;         // skeleton space, the part's hull in the lifeless pose
+    };
+    std::vector<std::vector<Touch>> areas;   // by area index
 };
 
 const PosePictures& PicturesOf(const std::string& slug) {
@@ -33,13 +40,29 @@ const PosePictures& PicturesOf(const std::string& slug) {
     RgbaImage pose = SnapshotPose(puppet, kSnapshotPpw, 12, &p.center);
     p.outline = SpriteFromImage(OutlineOf(pose, kInk, 7), kSnapshotPpw, slug + " outline");
     p.silhouette = SpriteFromImage(SilhouetteOf(pose, kInk), kSnapshotPpw, slug + " silhouette");
+    const Skeleton& sk = *puppet.skeleton();
+    const auto& quads = puppet.asset().art->quads;
+    for (int area = 0;; ++area) {
+        std::string tag = "Part" + std::to_string(area + 1);
+        std::vector<PosePictures::Touch> touches;
+        for (std::size_t i = 0; i < sk.slots().size(); ++i) {
+            const Slot& slot = sk.slots()[i];
+            if (slot.name().find(tag) == std::string::npos) continue;
+            PosePictures::Touch t{slot.name(), static_cast<int>(i), {}};
+            if (i < quads.size() && quads[i].visible && slot.FinalColor().a > 0.01f)
+                for (int k = 0; k < quads[i].count; ++k) t.points.push_back(sk.bones()[slot.bone].world.Apply(quads[i].corners[k]));
+            touches.push_back(std::move(t));
+        }
+        if (touches.empty()) break;
+        p.areas.push_back(std::move(touches));
+    }
     return p;
 }
 
 std::shared_ptr<Sprite> Picture(const std::string& file) {
     static std::map<std::string, std::shared_ptr<Sprite>> cache;
     auto& slot = cache[file];
-    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, kSnapshotPpw);
+    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
     return slot;
 }
 
@@ -84,16 +107,20 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     animator->SetController(AnimatorController::Load(DinoTemplates::kMoodController));
     dino->skeletonRenderer = renderer;
 
-    // One touch area per colour area, in area order; the colouring scene adds its handlers.
+    // One touch area per colour area, in area order (its sibling index is its area index); the
+    // colouring scene adds its handler there. Each painted part of the area is a polygon
+    // collider on a child, nearer the camera the later the part is drawn, so a touch goes to
+    // the part the child sees on top.
     GameObject* areas = GameObject::Create("ColorAreas", root.transform());
-    if (Skeleton* sk = renderer->skeleton())
-        for (int i = 1;; ++i) {
-            std::string tag = "Part" + std::to_string(i);
-            bool any = false;
-            for (const Slot& s : sk->slots()) any = any || s.name().find(tag) != std::string::npos;
-            if (!any) break;
-            GameObject::Create("Area" + std::to_string(i - 1) + "_" + tag, areas->transform());
+    for (std::size_t a = 0; a < pics.areas.size(); ++a) {
+        GameObject* area = GameObject::Create("Area" + std::to_string(a) + "_Part" + std::to_string(a + 1), areas->transform());
+        for (const PosePictures::Touch& t : pics.areas[a]) {
+            if (t.points.size() < 3) continue;
+            GameObject* part = GameObject::Create(t.slot, area->transform());
+            part->transform()->SetLocalPosition({0, 0, -0.001f * float(t.drawIndex + 1)});
+            part->AddComponent<PolygonCollider2D>()->points = t.points;
         }
+    }
     areas->SetActive(false);
     dino->_ColorAreas = areas->transform();
 
@@ -111,8 +138,11 @@ void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
     auto* dino = puppet->AddComponent<Dinosaur>();
     auto* graphic = puppet->AddComponent<SkeletonGraphic>();
     graphic->startingAnimation = "idle0";
-    graphic->unitsPerWorld = 100;
-    graphic->SetPuppet(settings.slug);
+    graphic->unitsPerWorld = 70;  // about 560 canvas units wide on the 1920 x 1080 reference
+    if (graphic->SetPuppet(settings.slug)) {
+        Rect b = graphic->puppet().asset().art->setupBounds;
+        graphic->origin = {b.x + b.width / 2, b.y + b.height / 2};  // the dinosaur centred on the card
+    }
     dino->skeletonGraphic = graphic;
 }
 

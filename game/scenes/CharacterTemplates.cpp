@@ -235,6 +235,15 @@ Image* FullScreen(GameObject& parent, const char* name, Color color) {
     return image;
 }
 
+// A large picture drawn as four quarter pictures (<art>_tl.svg, _tr, _bl, _br): the software
+// renderer of the headless mode smears textured triangles that span most of the screen.
+void Quarters(GameObject& parent, const std::string& art, Vector2 size) {
+    const Vector2 q{size.x / 2, size.y / 2};
+    const std::pair<const char*, Vector2> parts[] = {
+        {"tl", {-q.x / 2, q.y / 2}}, {"tr", {q.x / 2, q.y / 2}}, {"bl", {-q.x / 2, -q.y / 2}}, {"br", {q.x / 2, -q.y / 2}}};
+    for (const auto& [name, at] : parts) ImageChild(parent, name, art + "_" + name + ".svg", at, q)->raycastTarget = false;
+}
+
 void MakeRootCanvas(GameObject& root, RenderMode mode, int order) {
     auto* canvas = root.AddComponent<Canvas>();
     canvas->SetRenderMode(mode);
@@ -294,7 +303,9 @@ void BuildVictoryCelebration(GameObject& root) {
     auto* skip = wash->gameObject()->AddComponent<Button>();
     skip->wobble = false;
 
-    Image* rays = ImageChild(root, "Rays", "celebration/rays.svg", {0, 60}, {1000, 1000});
+    GameObject* rays = GameObject::Create("Rays", root.transform());
+    Rect(rays, {0, 60}, {1000, 1000});
+    Quarters(*rays, "celebration/rays", {1000, 1000});
     Tweens::RotateLocal(rays->transform(), {0, 0, 360}, 14, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
     GameObject* star = GameObject::Create("Star", root.transform());
@@ -359,16 +370,15 @@ void BuildCanvasUnlock(GameObject& root) {
     // Dims the feeding scene and keeps its foods from being dragged under the card.
     FullScreen(root, "Dim", {kOutline.r, kOutline.g, kOutline.b, 0.45f});
 
-    // The card is drawn in four quarters: the software renderer of the headless mode smears
-    // textured triangles that span most of the screen.
     GameObject* panel = GameObject::Create("Card", root.transform());
     Rect(panel, {0, 20}, {1000, 820});
     panel->AddComponent<PopOnEnable>();
-    for (const auto& [quarter, at] : {std::pair{"tl", Vector2{-250, 205}}, std::pair{"tr", Vector2{250, 205}},
-                                      std::pair{"bl", Vector2{-250, -205}}, std::pair{"br", Vector2{250, -205}}})
-        ImageChild(*panel, quarter, std::string("unlock/card_panel_") + quarter + ".svg", at, {500, 410})->raycastTarget = false;
+    Quarters(*panel, "unlock/card_panel", {1000, 820});
+    // The picture's origin is where the dinosaur's feet go: on the meadow of the card's window,
+    // a little smaller than life so the tallest species (the sail) keeps clear of the frame.
     GameObject* window = GameObject::Create("DinoImagePlaceholder", panel->transform());
-    Rect(window, {0, 92}, {860, 520});
+    Rect(window, {0, -110}, {860, 460})->SetPivot({0.5f, 0});
+    window->transform()->SetLocalScale({0.88f, 0.88f, 1});
     card->DinoImagePlaceholder = window->transform();
 
     GameObject* label = GameObject::Create("DinoName", panel->transform());

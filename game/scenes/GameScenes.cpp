@@ -1,8 +1,12 @@
 #include "game/scenes/GameScenes.h"
 
+#include "game/characters/DinoTemplates.h"
+#include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
 void RegisterGameScenes() {
-    RegisterShellScenes();  // 0 splash, 1 main menu (with the persistent root)
+    DinoTemplates::RegisterAll();   // the species' puppets and unlock pictures
+    RegisterCharacterTemplates();   // guide, victory celebration, unlock card
+    RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
 }

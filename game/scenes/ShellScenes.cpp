@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
@@ -53,11 +54,15 @@ std::vector<std::function<void(GameObject&)>>& ServicesParts() {
     return parts;
 }
 
+std::vector<std::function<void(GameObject&)>>& MenuParts() {
+    static std::vector<std::function<void(GameObject&)>> parts;
+    return parts;
+}
+
 std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
     static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
     return parts;
 }
-
 
 // --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
 
@@ -184,6 +189,10 @@ void BuildSplash(Scene) {
 
 void AddServicesPart(std::function<void(GameObject& services)> part) {
     if (part) ServicesParts().push_back(std::move(part));
+}
+
+void AddMainMenuPart(std::function<void(GameObject& menuCanvas)> part) {
+    if (part) MenuParts().push_back(std::move(part));
 }
 
 void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
@@ -314,13 +323,20 @@ void BuildMainMenu(Scene) {
     AudioSource* roar = MakeSound("MenuDinoRoar", buddy->transform(), kMenuRoar);
     Ref<AudioSource> roarRef(roar);
     Ref<GameObject> buddyRef(buddy->gameObject());
-    buddy->onClick.Add([roarRef, buddyRef] {
+    auto hop = std::make_shared<Tween>();
+    buddy->onClick.Add([roarRef, buddyRef, hop] {
         if (roarRef) roarRef->Play();
-        if (buddyRef && !Tweens::IsTweening(buddyRef->transform()))
-            Tweens::PunchScale(buddyRef->transform(), {.amount = {0.12f, 0.12f, 0}, .vibrato = 6}, 0.5f);
+        if (buddyRef && !hop->active())
+            *hop = Tweens::PunchScale(buddyRef->transform(), {.amount = {0.12f, 0.12f, 0}, .vibrato = 6}, 0.5f);
     });
+    // It sways on its feet all the while.
+    Tweens::RotateLocal(buddy->transform(), {0, 0, 3}, 1.6f,
+                        {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 
     Button* settingsButton = MakeButton("SettingsButton", canvas, "art/shell/btn_settings.svg", {1, 1}, {-140, -140}, {180, 180});
+    // The cog turns slowly, so it too looks alive.
+    Tweens::RotateLocal(settingsButton->transform(), {0, 0, -360}, 16.0f,
+                        {.ease = Ease::Linear, .loops = -1, .relative = true});
     settingsButton->onClick.Add([m, click] {
         click();
         if (m) m->OpenSettings();
@@ -334,8 +350,10 @@ void BuildMainMenu(Scene) {
     versionText->raycastTarget = false;
     version->AddComponent<AppVersion>();
 
+    for (auto& part : MenuParts()) part(*canvas);
+
     // Settings: always active so its start applies the stored switches; the animator shows
-    // and hides the panel.
+    // and hides the panel. Created last, so the open panel covers everything else.
     GameObject* settingsObject = GameObject::Create("Settings", canvas->transform());
     Stretch(settingsObject);
     Settings* settings = settingsObject->AddComponent<Settings>();

@@ -27,6 +27,10 @@ void AddPersistentRootPart(std::function<void(engine::GameObject& root, MainGame
 // configuration and the ads manager belong there too): parts run when the splash is built.
 void AddServicesPart(std::function<void(engine::GameObject& services)> part);
 
+// And for the main menu's canvas (the rating button, the parents' door, the cross-promotion
+// button): parts run after the menu's own elements, below the settings panel.
+void AddMainMenuPart(std::function<void(engine::GameObject& menuCanvas)> part);
+
 // Names of the objects tests and automation scripts look for.
 namespace ShellNames {
 inline constexpr const char* kRoot = "GameRoot";

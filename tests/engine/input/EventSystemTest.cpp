@@ -104,6 +104,11 @@ TEST_F(PointerFixture, RaycastsUiFirstThenTheTopmostWorldObject) {
     EXPECT_EQ(hits[2].gameObject->name(), "Low");
     EXPECT_FALSE(hits[0].isUI);
     EXPECT_NEAR(hits[0].worldPosition.x, 0.2f, 1e-3f);
+    Thing("Later", {0.1f, 0}, 0);   // ties with Low in every key: drawn later, so hit first
+    hits = EventSystem::current().RaycastAll(p);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[2].gameObject->name(), "Later");
+    EXPECT_EQ(hits[3].gameObject->name(), "Low");
 
     GameObject* button = Panel("Button", p, {40, 40});
     RaycastResult top = EventSystem::current().Raycast(p);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -163,6 +164,17 @@ TEST_F(TextureFixture, SvgSpriteKeepsItsWorldSizeAndSharpensWhenShownLarger) {
     s->RequestScreenScale(300);   // shown at 300 px a unit: 600 px wide
     EXPECT_GE(s->texture()->width(), 600);
     EXPECT_FLOAT_EQ(s->size().x, 2);
+
+    // On the desktop the larger raster comes from a worker and shows a few frames later.
+    SceneManager::SetDeterministicLoads(false);
+    s->RequestScreenScale(600);
+    EXPECT_LT(s->texture()->width(), 1200);
+    for (int i = 0; i < 400 && s->texture()->width() < 1200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+    }
+    EXPECT_GE(s->texture()->width(), 1200);
+    SceneManager::SetDeterministicLoads(true);
 
     LogCapture log;
     auto missing = Sprite::FromSvgFile(dir / "nope.svg");
