@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
     Capture reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("batched %.2f ms/frame with %d draw calls; one copy per sprite %.2f ms/frame with %d (%.2fx the time)\n", g_frameMs,
-                g_drawCalls, g_naiveMs, kSprites, g_frameMs > 0 ? g_naiveMs / g_frameMs : 0.0);
+    // On the software renderer both are bound by SDL's pixel blending; batching pays off in
+    // draw calls (the GPU renderer's cost), not in fill.
+    std::printf("batched %.2f ms/frame with %d draw calls; one copy per sprite %.2f ms/frame with %d; batched/copies time %.2f\n",
+                g_frameMs, g_drawCalls, g_naiveMs, kSprites, g_naiveMs > 0 ? g_frameMs / g_naiveMs : 0.0);
     std::printf("RESULT frame_ms=%.3f draw_calls=%d sprites=%d\n", g_frameMs, g_drawCalls, kSprites);
     return 0;
 }

@@ -1,12 +1,16 @@
 #include "game/scenes/GameScenes.h"
 
 #include "game/characters/DinoTemplates.h"
+#include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/DigScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
 void RegisterGameScenes() {
     DinoTemplates::RegisterAll();   // the species' puppets and unlock pictures
     RegisterCharacterTemplates();   // guide, victory celebration, unlock card
+    RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
+    RegisterDigScene();             // 2 excavation
 }

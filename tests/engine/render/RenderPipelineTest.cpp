@@ -191,3 +191,23 @@ TEST_F(RenderFixture, ParticlesEmitMoveAndDie) {
     ps->Emit(10);
     EXPECT_EQ(ps->particleCount(), 4);
 }
+
+TEST_F(RenderFixture, ChangedPixelsOfADynamicTextureShowAtTheNextDraw) {
+    auto tex = Texture::Create(1000, 100, "wide");   // wider than an atlas entry: its own texture
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 1000; ++x) tex->SetPixel(x, y, kRed);
+    tex->MarkDirty();
+    GameObject::Create("Wide")->AddComponent<SpriteRenderer>()->SetSprite(Sprite::Create(tex, 100));   // 10 x 1 units
+    EXPECT_EQ(At({2.05f, 0}), kRed);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 700; x < 710; ++x) tex->SetPixel(x, y, kGreen);
+    tex->MarkDirty(700, 0, 10, 100);
+    EXPECT_EQ(At({2.05f, 0}), kGreen);
+    EXPECT_EQ(At({1.5f, 0}), kRed);
+    for (int y = 40; y < 60; ++y)
+        for (int x = 100; x < 900; ++x) tex->SetPixel(x, y, kBlue);
+    tex->MarkDirty(100, 40, 800, 20);
+    EXPECT_EQ(At({-3, 0}), kBlue);
+    EXPECT_EQ(At({2.05f, 0}), kBlue);   // the earlier change under the new rows is overwritten
+    EXPECT_EQ(At({2.05f, 0.3f}), kGreen);
+}
