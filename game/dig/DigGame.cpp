@@ -189,7 +189,8 @@ void DigGame::Onprogress(float) {
     AudioSource* src = _ProgressAudio.get();
     if (!src || src->isPlaying()) return;
     if (digSounds.empty()) {
-        Log::Warning("DigGame: digSounds is empty — the digging stays silent");
+        if (!silentWarned_) Log::Warning("DigGame: digSounds is empty — the digging stays silent; give the scene its clips");
+        silentWarned_ = true;
         return;
     }
     src->SetPitch(0.4f + 0.2f * Random::value());

@@ -104,6 +104,7 @@ private:
     engine::Ref<engine::ScratchCard> firstLayer_;
     std::vector<std::shared_ptr<engine::Sprite>> artSprites_;  // made from BoneArt when Bones is empty
     const SO_Dinosaur* artFor_ = nullptr;
-    bool celebrationUsed_ = false;  // shown in this scene; an overlay shows only once
+    bool celebrationUsed_ = false;
+    bool silentWarned_ = false;  // shown in this scene; an overlay shows only once
     engine::EventToken boneDoneToken_ = 0, closedToken_ = 0, progressToken_ = 0;
 };
