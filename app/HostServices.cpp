@@ -3,9 +3,11 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
+#include "engine/net/Http.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HostBridge.h"
+#include "services/analytics/AnalyticsServices.h"
 
 namespace app {
 
@@ -21,6 +23,10 @@ void StartHostServices(bool headless, const std::string& locale) {
 }
 
 void StopHostServices() {
+    // Services first (they may still write their last lines), then the HTTP workers, so no
+    // thread outlives the objects it reports to.
+    services::AnalyticsServices::Reset();
+    engine::Http::Default().Shutdown();
     engine::HostBridge::Shutdown();
     engine::AudioSystem::Shutdown();
     engine::Log::CloseFile();
