@@ -181,32 +181,32 @@ void RenderNote(Buffer& out, bool wrap, std::size_t start, float hz, float lengt
     if (n == 0 || out.empty()) return;
     const float attack = ins == Instrument::Pad ? std::min(0.35f, length * 0.5f) : 0.003f;
     // Partials as {frequency ratio, level, decay time in seconds (0: none)}.
-    struct Spec {
+    struct Tone {
         float ratio, level, decay;
     };
-    std::vector<Spec> specs;
+    std::vector<Tone> tones;
     switch (ins) {
         case Instrument::Marimba: {
             // Wooden bar: fundamental plus the bar's fourth-ish overtone that dies fast.
             const float d = decay * std::clamp(440.0f / hz, 0.5f, 1.5f);
-            specs = {{1, 1, d}, {3.93f, 0.22f, d * 0.18f}};
+            tones = {{1, 1, d}, {3.93f, 0.22f, d * 0.18f}};
             break;
         }
         case Instrument::Bell:
-            specs = {{1, 0.6f, decay}, {2, 0.24f, decay * 0.6f}, {2.76f, 0.132f, decay * 0.4f}, {5.4f, 0.048f, decay * 0.2f}};
+            tones = {{1, 0.6f, decay}, {2, 0.24f, decay * 0.6f}, {2.76f, 0.132f, decay * 0.4f}, {5.4f, 0.048f, decay * 0.2f}};
             break;
         case Instrument::Pluck: {
             auto both = [decay](float k) { return 1.0f / (1.0f / decay + 1.0f / (decay * k)); };
-            specs = {{1, 1, decay}, {2, 0.3f, both(0.5f)}, {3, 0.12f, both(0.3f)}};
+            tones = {{1, 1, decay}, {2, 0.3f, both(0.5f)}, {3, 0.12f, both(0.3f)}};
             break;
         }
         case Instrument::Pad:
             // Three slightly detuned voices beat slowly; an octave below adds warmth.
-            specs = {{1, 1 / 3.0f, 0}, {1.004f, 1 / 3.0f, 0}, {0.996f, 1 / 3.0f, 0}, {0.5f, 0.3f, 0}};
+            tones = {{1, 1 / 3.0f, 0}, {1.004f, 1 / 3.0f, 0}, {0.996f, 1 / 3.0f, 0}, {0.5f, 0.3f, 0}};
             break;
     }
     std::vector<Partial> partials;
-    for (const Spec& sp : specs) {
+    for (const Tone& sp : tones) {
         if (hz * sp.ratio >= 0.45f * c.rate) continue;  // above what the rate can carry: would alias
         Partial p;
         const double w = 2.0 * std::numbers::pi * hz * sp.ratio / c.rate;
