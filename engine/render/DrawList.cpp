@@ -44,6 +44,35 @@ void ClipHalfPlane(const std::vector<DrawVertex>& in, std::vector<DrawVertex>& o
     }
 }
 
+DrawVertex Midpoint(const DrawVertex& a, const DrawVertex& b) {
+    // Sums, not lerps: both triangles on a shared edge get bit-identical midpoints, so the
+    // pieces meet without cracks.
+    return {(a.position + b.position) * 0.5f, (a.uv + b.uv) * 0.5f,
+            Color{(a.color.r + b.color.r) * 0.5f, (a.color.g + b.color.g) * 0.5f, (a.color.b + b.color.b) * 0.5f,
+                  (a.color.a + b.color.a) * 0.5f}};
+}
+
+void Subdivide(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c, int depth, std::vector<DrawVertex>& out) {
+    if (depth == 0) {
+        out.push_back(a);
+        out.push_back(b);
+        out.push_back(c);
+        return;
+    }
+    const DrawVertex ab = Midpoint(a, b), bc = Midpoint(b, c), ca = Midpoint(c, a);
+    Subdivide(a, ab, ca, depth - 1, out);
+    Subdivide(ab, b, bc, depth - 1, out);
+    Subdivide(ca, bc, c, depth - 1, out);
+    Subdivide(ab, bc, ca, depth - 1, out);
+}
+
+// SDL's software triangle blitter multiplies a corner's texel coordinate by the triangle's
+// fixed-point area (twice the pixel area, times four) in 32-bit ints. Past 2^31 the texture
+// lookups wrap: one half of a big picture comes out smeared, or reads outside the texture.
+// A piece is kept to half that product, which leaves room for SDL's own rounding of corners.
+constexpr double kSoftwareTexelAreaLimit = double(1u << 30);
+constexpr int kMaxSplitDepth = 6;   // 4096 pieces a triangle: beyond any screen we draw to
+
 }  // namespace
 
 void DrawList::Begin(SDL_Renderer* renderer, int, int screenHeight) {
@@ -114,9 +143,15 @@ void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount,
         bv0_ = b.v0;
         bus_ = b.u1 - b.u0;
         bvs_ = b.v1 - b.v0;
+        texSide_ = 0;
+        if (snap_) {
+            int w = 0, h = 0;
+            if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) == 0) texSide_ = std::max(w, h);
+        }
     } else {
         bu0_ = bv0_ = 0;
         bus_ = bvs_ = 1;
+        texSide_ = 0;   // flat fills interpolate colours only, in 64-bit
     }
     Switch(tex);
     if (maskMode_ == SpriteMaskInteraction::None || !masks_) {
@@ -130,7 +165,65 @@ void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount,
     }
 }
 
+int DrawList::SplitDepth(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) const {
+    if (!snap_ || texSide_ <= 0) return 0;
+    const float k = scale_ * preScale_;
+    float worst = 0;
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        const Vector2 e1 = v[b].position - v[a].position, e2 = v[c].position - v[a].position;
+        worst = std::max(worst, std::fabs(e1.x * e2.y - e1.y * e2.x));
+    }
+    double product = double(worst) * k * k * 4.0 * texSide_;
+    if (product < kSoftwareTexelAreaLimit) return 0;
+    // An upright quad of one colour is not rasterised: SDL copies it as a rectangle, which
+    // has no such limit, and splitting it would only cost that fast copy.
+    if (vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
+        indices[3] == 0 && indices[4] == 2 && indices[5] == 3) {
+        float sx[4], sy[4];
+        for (int i = 0; i < 4; ++i) {
+            Vector2 p = v[i].position;
+            if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+            sx[i] = std::round(p.x * scale_ + offX_);
+            sy[i] = std::round(p.y * scale_ + offY_);
+        }
+        bool upright = (sy[0] == sy[1] && sx[1] == sx[2] && sy[2] == sy[3] && sx[3] == sx[0]) ||
+                       (sx[0] == sx[1] && sy[1] == sy[2] && sx[2] == sx[3] && sy[3] == sy[0]);
+        // ...and only when the picture is upright in it too (not turned a quarter).
+        for (int i = 0; i < 4 && upright; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                if ((sx[i] == sx[j] && v[i].uv.x != v[j].uv.x) || (sy[i] == sy[j] && v[i].uv.y != v[j].uv.y)) upright = false;
+        const std::uint32_t c0 = Pack(v[0].color);
+        if (upright && Pack(v[1].color) == c0 && Pack(v[2].color) == c0 && Pack(v[3].color) == c0) return 0;
+    }
+    int depth = 0;
+    while (product >= kSoftwareTexelAreaLimit && depth < kMaxSplitDepth) {
+        product /= 4;   // each split quarters every piece
+        ++depth;
+    }
+    return depth;
+}
+
 void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
+    // One depth for the whole submission: neighbouring triangles split their shared edges at
+    // the same points.
+    if (const int depth = SplitDepth(v, vertexCount, indices, indexCount); depth > 0) {
+        split_.clear();
+        for (int i = 0; i + 2 < indexCount; i += 3) {
+            int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+            Subdivide(v[a], v[b], v[c], depth, split_);
+        }
+        splitIdx_.resize(split_.size());
+        for (std::size_t i = 0; i < splitIdx_.size(); ++i) splitIdx_[i] = static_cast<int>(i);
+        EmitVertices(split_.data(), static_cast<int>(split_.size()), splitIdx_.data(), static_cast<int>(splitIdx_.size()));
+        return;
+    }
+    EmitVertices(v, vertexCount, indices, indexCount);
+}
+
+void DrawList::EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
     const int base = static_cast<int>(xy_.size() / 2);
     const float h = float(height_);
     for (int i = 0; i < vertexCount; ++i) {
@@ -173,25 +266,13 @@ void DrawList::PushTriangle(int a, int b, int c) {
 
 void DrawList::EmitPolygon(const DrawVertex* poly, int n) {
     if (n < 3) return;
-    const int base = static_cast<int>(xy_.size() / 2);
-    const float h = float(height_);
-    for (int i = 0; i < n; ++i) {
-        Vector2 p = poly[i].position;
-        if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
-        float sx = p.x * scale_ + offX_, sy = h - (p.y * scale_ + offY_);
-        if (snap_) {
-            // The software renderer copies whole pixels anyway; snapping keeps a 64-pixel
-            // sprite exactly 64 pixels wide, which is a plain copy instead of a scaled one.
-            sx = std::round(sx);
-            sy = std::round(sy);
-        }
-        xy_.push_back(sx);
-        xy_.push_back(sy);
-        uv_.push_back(bu0_ + poly[i].uv.x * bus_);
-        uv_.push_back(bv0_ + poly[i].uv.y * bvs_);
-        col_.push_back(Pack(poly[i].color * tint_));
+    fan_.clear();
+    for (int i = 1; i + 1 < n; ++i) {
+        fan_.push_back(0);
+        fan_.push_back(i);
+        fan_.push_back(i + 1);
     }
-    for (int i = 1; i + 1 < n; ++i) PushTriangle(base, base + i, base + i + 1);
+    Emit(nullptr, poly, n, fan_.data(), static_cast<int>(fan_.size()));
 }
 
 void DrawList::Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const {
@@ -215,6 +296,9 @@ void DrawList::Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex
         float l0 = 1 - l1 - l2;
         v.position = p;
         v.uv = tri[0].uv * l0 + tri[1].uv * l1 + tri[2].uv * l2;
+        // The grown rim must not reach past the texture: SDL rejects a whole batch with a
+        // coordinate outside 0..1, and a texture of its own has nothing beyond its edge.
+        v.uv = {std::clamp(v.uv.x, 0.0f, 1.0f), std::clamp(v.uv.y, 0.0f, 1.0f)};
         v.color = Color{tri[0].color.r * l0 + tri[1].color.r * l1 + tri[2].color.r * l2,
                         tri[0].color.g * l0 + tri[1].color.g * l1 + tri[2].color.g * l2,
                         tri[0].color.b * l0 + tri[1].color.b * l1 + tri[2].color.b * l2,

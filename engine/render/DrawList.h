@@ -5,6 +5,10 @@
 // Positions are in the space of the current view (world units for cameras, canvas space for
 // screen-space canvases); texture coordinates are in the texture's own 0..1 space, top-left
 // origin (the list maps them into atlas pages).
+//
+// On SDL's software renderer, textured triangles too big for its fixed-point rasteriser are
+// cut into smaller ones (positions, uvs and colours interpolated); sprite-sized ones and
+// upright one-colour quads (which it copies as rectangles) go through untouched.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -62,6 +66,8 @@ public:
 private:
     struct OutVertex { float x, y; std::uint32_t rgba; float u, v; };
     void Emit(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
+    void EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
+    int SplitDepth(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) const;
     void EmitClipped(SDL_Texture* tex, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
     void EmitPolygon(const DrawVertex* poly, int n);
     void PushTriangle(int a, int b, int c);
@@ -82,7 +88,9 @@ private:
     std::vector<float> xy_, uv_;
     std::vector<std::uint32_t> col_;
     std::vector<int> idx_;
-    std::vector<DrawVertex> scratch_, scratch2_;
+    std::vector<DrawVertex> scratch_, scratch2_, split_;
+    std::vector<int> splitIdx_, fan_;
+    int texSide_ = 0;   // software renderer: the longer side of the device texture, in texels
     int drawCalls_ = 0, triangles_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
 };

@@ -1,0 +1,85 @@
+// Pictures far bigger than a sprite, drawn through the headless (software) renderer: both
+// halves of a red|blue picture must land where they belong, however it is turned or masked.
+#include <gtest/gtest.h>
+
+#include "engine/render/Render.h"
+#include "tests/support/InputDriver.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr int kScreenW = 1920, kScreenH = 1080;
+constexpr float kPixelsPerUnit = kScreenH / 10.0f;   // the default camera shows 10 units of height
+
+struct LargeImageFixture : ::testing::Test {
+    testing_support::TestWorld world;
+    testing_support::InputDriver input{world, kScreenW, kScreenH};
+    Camera* cam = nullptr;
+    void SetUp() override {
+        auto* g = GameObject::Create("Main Camera");
+        g->SetTag("MainCamera");
+        g->transform()->SetPosition({0, 0, -10});
+        cam = g->AddComponent<Camera>();
+        cam->SetBackgroundColor(Color::black());
+    }
+    // A picture with as many texels as screen pixels: its texel coordinates are as large as
+    // its on-screen size, which is what the software rasteriser multiplies with.
+    static std::shared_ptr<Texture> Halves(int w, int h) {
+        auto tex = Texture::Create(w, h, "halves");
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) tex->SetPixel(x, y, x < w / 2 ? kRed : kBlue);
+        tex->MarkDirty();
+        return tex;
+    }
+    // The screen pixel at a world point, of the frame last drawn.
+    std::uint32_t At(Vector3 point) {
+        Vector3 s = cam->WorldToScreenPoint(point);
+        return input.platform().ReadPixel(int(s.x), int(s.y));
+    }
+};
+
+}  // namespace
+
+TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
+    struct Case {
+        const char* what;
+        float degrees;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"upright (copied as a rectangle)", 0, false},
+        {"slightly turned (rasterised as triangles)", 1, false},
+        {"turned on its side", 90, false},
+        {"turned and clipped by a mask", 1, true},
+    };
+    const int w = 1600, h = 800;
+    auto sprite = Sprite::Create(Halves(w, h), kPixelsPerUnit);   // 1600 x 800 on screen
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* g = GameObject::Create("Big");
+        g->transform()->SetEulerAngles({0, 0, c.degrees});
+        auto* sr = g->AddComponent<SpriteRenderer>();
+        sr->SetSprite(sprite);
+        GameObject* mask = nullptr;
+        if (c.masked) {
+            mask = GameObject::Create("Mask");
+            mask->transform()->SetLocalScale({16, 9, 1});   // most of the screen
+            mask->AddComponent<SpriteMask>()->SetSprite(testing_support::SolidSprite(0xFFFFFFFF));
+            sr->SetMaskInteraction(SpriteMaskInteraction::VisibleInsideMask);
+        }
+        input.platform().RenderNow();
+        // Points across the picture (fractions of its size from the centre), in both triangles
+        // of the quad and near the diagonal, well away from the split and the edges.
+        const float xs[] = {-0.3f, -0.2f, -0.08f, 0.08f, 0.2f, 0.3f};   // on screen even when turned
+        const float ys[] = {-0.4f, -0.1f, 0.1f, 0.4f};
+        for (float fy : ys)
+            for (float fx : xs) {
+                Vector3 local{fx * w / kPixelsPerUnit, fy * h / kPixelsPerUnit, 0};
+                EXPECT_EQ(At(g->transform()->TransformPoint(local)), fx < 0 ? kRed : kBlue) << "at " << fx << ", " << fy;
+            }
+        DestroyImmediate(g);
+        if (mask) DestroyImmediate(mask);
+    }
+}
