@@ -182,21 +182,21 @@ void LowMemoryMonitor::Poll() {
     }
 }
 
-void LowMemoryMonitor::Start() {
+void PeriodicThread::Start(float intervalSeconds, std::function<void()> tick) {
     if (thread_.joinable()) return;
     stop_ = false;
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, intervalSeconds, tick = std::move(tick)] {
         std::unique_lock lock(mutex_);
         while (!stop_) {
             lock.unlock();
-            Poll();
+            tick();
             lock.lock();
-            wake_.wait_for(lock, std::chrono::duration<float>(settings_.pollSeconds), [this] { return stop_; });
+            wake_.wait_for(lock, std::chrono::duration<float>(intervalSeconds), [this] { return stop_; });
         }
     });
 }
 
-void LowMemoryMonitor::Stop() {
+void PeriodicThread::Stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -204,6 +204,9 @@ void LowMemoryMonitor::Stop() {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
+
+void LowMemoryMonitor::Start() { thread_.Start(settings_.pollSeconds, [this] { Poll(); }); }
+void LowMemoryMonitor::Stop() { thread_.Stop(); }
 
 // --- Stall watchdog ---
 
@@ -249,28 +252,12 @@ void StallWatchdog::Poll() {
 }
 
 void StallWatchdog::Start() {
-    if (thread_.joinable()) return;
-    stop_ = false;
+    if (thread_.running()) return;
     lastBeat_ = Now();
-    thread_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        while (!stop_) {
-            lock.unlock();
-            Poll();
-            lock.lock();
-            wake_.wait_for(lock, std::chrono::duration<float>(settings_.pollSeconds), [this] { return stop_; });
-        }
-    });
+    thread_.Start(settings_.pollSeconds, [this] { Poll(); });
 }
 
-void StallWatchdog::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
+void StallWatchdog::Stop() { thread_.Stop(); }
 
 // --- Device ---
 

@@ -50,6 +50,21 @@ struct LowMemorySettings {
 
 // Checks available memory on a background thread and posts `onLow` to the main thread once each
 // time it crosses below the threshold; it re-arms when memory climbs back a quarter above it.
+// A background thread that calls one function at a fixed interval until stopped; Stop wakes it
+// at once rather than waiting out the interval.
+class PeriodicThread {
+public:
+    ~PeriodicThread() { Stop(); }
+    void Start(float intervalSeconds, std::function<void()> tick);  // no-op while running
+    void Stop();
+    bool running() const { return thread_.joinable(); }
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 class LowMemoryMonitor {
 public:
     LowMemoryMonitor(LowMemorySettings settings, std::function<void()> onLow);
@@ -63,10 +78,7 @@ private:
     std::function<void()> onLow_;
     int threshold_ = 128;
     bool armed_ = true;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
+    PeriodicThread thread_;
 };
 
 // --- Stall watchdog ---
@@ -94,10 +106,7 @@ private:
     std::atomic<double> lastBeat_{0};
     bool stalled_ = false;
     double stallFrom_ = 0;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
+    PeriodicThread thread_;
 };
 
 // --- The bridge (main thread unless noted) ---
