@@ -40,36 +40,20 @@ bool HeadlessPlatform::Open(const PlatformOptions& o) {
     Screen::SetDpi(o.dpi > 0 ? o.dpi : 96);
     Screen::SetSafeAreaInsets(o.safeArea);
     Sprite::SetScreenPixelsPerUnit(float(h) / 10);
-    EventSystem::current().Reset();
-    Input::Reset();
-    inputHook_ = Engine::AddFrameHook(FrameStage::Input, [this] { OnInput(); });
-    drawHook_ = Engine::AddFrameHook(FrameStage::Draw, [this] {
+    AttachToFrame([this] { OnInput(); }, [this] {
         if (renderEveryFrame) RenderNow();
     });
-    // Art nobody draws any more goes when its scene does.
-    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) { TextureCache::Trim(); });
-    SetCurrent(this);
     return true;
 }
 
 void HeadlessPlatform::Close() {
-    if (inputHook_) Engine::RemoveFrameHook(inputHook_);
-    if (drawHook_) Engine::RemoveFrameHook(drawHook_);
-    inputHook_ = drawHook_ = 0;
-    if (unloadToken_) SceneManager::sceneUnloaded.Remove(unloadToken_);
-    unloadToken_ = 0;
-    if (renderer_) {
-        RenderPipeline::EndDevice(renderer_);
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
+    DetachFromFrame();
     if (surface_) {
         SDL_FreeSurface(surface_);
         surface_ = nullptr;
     }
     queue_.clear();
     release_.clear();
-    if (current() == this) SetCurrent(nullptr);
 }
 
 void HeadlessPlatform::RenderNow() {

@@ -51,11 +51,8 @@ private:
     };
     void OnInput();
     SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     std::deque<Queued> queue_;
     std::vector<KeyCode> release_;
-    int inputHook_ = 0, drawHook_ = 0;
-    std::uint64_t unloadToken_ = 0;
     int lastFrameDrawn_ = -1;
     int touches_ = 0;
 };

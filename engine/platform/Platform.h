@@ -2,6 +2,8 @@
 // and notices, and shows the frame. Two back ends: SdlPlatform (a window) and HeadlessPlatform
 // (no window, scripted input, off-screen surface for screenshots).
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/platform/Screen.h"
@@ -33,6 +35,16 @@ public:
     static Platform* current();
 protected:
     static void SetCurrent(Platform* p);
+    // Once the renderer is up: resets input, hooks onInput/onDraw into the frame's input and
+    // draw stages, trims unused art when a scene unloads, and becomes the current platform.
+    void AttachToFrame(std::function<void()> onInput, std::function<void()> onDraw);
+    // Undoes AttachToFrame and destroys the renderer; safe to call twice.
+    void DetachFromFrame();
+
+    SDL_Renderer* renderer_ = nullptr;
+private:
+    int inputHook_ = 0, drawHook_ = 0;
+    std::uint64_t unloadToken_ = 0;
 };
 
 }  // namespace engine

@@ -101,33 +101,17 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
     insets_ = o.safeArea;
     Screen::SetSafeAreaInsets(insets_);
     UpdateSize();
-    EventSystem::current().Reset();
-    Input::Reset();
-    inputHook_ = Engine::AddFrameHook(FrameStage::Input, [this] { OnInput(); });
-    drawHook_ = Engine::AddFrameHook(FrameStage::Draw, [this] { OnDraw(); });
-    // Art nobody draws any more goes when its scene does.
-    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) { TextureCache::Trim(); });
-    SetCurrent(this);
+    AttachToFrame([this] { OnInput(); }, [this] { OnDraw(); });
     return true;
 }
 
 void SdlPlatform::Close() {
-    if (inputHook_) Engine::RemoveFrameHook(inputHook_);
-    if (drawHook_) Engine::RemoveFrameHook(drawHook_);
-    inputHook_ = drawHook_ = 0;
-    if (unloadToken_) SceneManager::sceneUnloaded.Remove(unloadToken_);
-    unloadToken_ = 0;
-    if (renderer_) {
-        RenderPipeline::EndDevice(renderer_);
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
+    DetachFromFrame();
     if (window_) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
-    if (current() == this) SetCurrent(nullptr);
 }
 
 void SdlPlatform::UpdateSize() {

@@ -32,13 +32,10 @@ private:
     void OnDraw();
     void UpdateSize();
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     bool software_ = false;
     bool vsync_ = false;
     std::string rendererName_;
     SafeAreaInsets insets_;
-    int inputHook_ = 0, drawHook_ = 0;
-    std::uint64_t unloadToken_ = 0;
     bool minimised_ = false;
     bool wantScreenshot_ = false;
     std::string screenshotPath_;
