@@ -151,6 +151,17 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
             m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
+Bounds BoundsOfLocalRect(const Matrix4x4& m, Vector2 mn, Vector2 mx) {
+    Vector3 c[4] = {m.MultiplyPoint({mn.x, mn.y, 0}), m.MultiplyPoint({mx.x, mn.y, 0}), m.MultiplyPoint({mx.x, mx.y, 0}),
+                    m.MultiplyPoint({mn.x, mx.y, 0})};
+    Vector3 lo = c[0], hi = c[0];
+    for (auto& p : c) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
 Matrix4x4 Matrix4x4::inverse() const {
     // Invert the 3x3 part, then the translation.
     const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];

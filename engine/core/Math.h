@@ -118,6 +118,10 @@ struct Bounds {
     }
 };
 
+struct Matrix4x4;
+// The world box around a local rectangle [mn, mx] (z = 0) carried by a transform's matrix.
+Bounds BoundsOfLocalRect(const Matrix4x4& localToWorld, Vector2 mn, Vector2 mx);
+
 // Column-major affine 4x4 matrix.
 struct Matrix4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

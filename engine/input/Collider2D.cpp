@@ -39,17 +39,7 @@ bool Collider2D::OverlapPoint(Vector2 world) const {
 }
 
 Bounds Collider2D::BoundsOfLocal(Vector2 mn, Vector2 mx) const {
-    const Matrix4x4& m = transform()->localToWorldMatrix();
-    mn += offset;
-    mx += offset;
-    Vector3 c[4] = {m.MultiplyPoint({mn.x, mn.y, 0}), m.MultiplyPoint({mx.x, mn.y, 0}), m.MultiplyPoint({mx.x, mx.y, 0}),
-                    m.MultiplyPoint({mn.x, mx.y, 0})};
-    Vector3 lo = c[0], hi = c[0];
-    for (auto& p : c) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    return BoundsOfLocalRect(transform()->localToWorldMatrix(), mn + offset, mx + offset);
 }
 
 bool BoxCollider2D::ContainsLocal(Vector2 p) const { return std::fabs(p.x) <= size.x / 2 && std::fabs(p.y) <= size.y / 2; }
