@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <iostream>
 #include <memory>
@@ -160,17 +159,7 @@ int main(int argc, char** argv) {
         StartScenes();
         if (o.debug) app::AddFpsReadout();
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
-        int code;
-        if (o.script == "-") {
-            code = automation.Run(std::cin, std::cout, std::cerr);
-        } else {
-            std::ifstream script(o.script);
-            if (!script) {
-                std::fprintf(stderr, "dino-museum: the script '%s' cannot be read\n", o.script.c_str());
-                return 2;
-            }
-            code = automation.Run(script, std::cout, std::cerr);
-        }
+        int code = automation.RunScript(o.script, "dino-museum", std::cout, std::cerr);
         if (code == 0) engine::Preferences::Save();
         engine::Engine::Shutdown();
         app::StopHostServices();

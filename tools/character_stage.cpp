@@ -9,7 +9,6 @@
 //   options: --content DIR, --size WxH (default 1920x1080), --fps N
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <chrono>
 #include <string>
@@ -156,17 +155,7 @@ int main(int argc, char** argv) {
     SceneManager::LoadSceneAsync(0);
 
     Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
-    int code;
-    if (o.script == "-") {
-        code = automation.Run(std::cin, std::cout, std::cerr);
-    } else {
-        std::ifstream script(o.script);
-        if (!script) {
-            std::fprintf(stderr, "character_stage: the script '%s' cannot be read\n", o.script.c_str());
-            return 2;
-        }
-        code = automation.Run(script, std::cout, std::cerr);
-    }
+    int code = automation.RunScript(o.script, "character_stage", std::cout, std::cerr);
     platform.Close();
     Engine::Shutdown();
     return code;

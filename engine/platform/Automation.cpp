@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -325,6 +326,16 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         return false;
     }
     return true;
+}
+
+int Automation::RunScript(const std::string& path, const std::string& program, std::ostream& out, std::ostream& err) {
+    if (path == "-") return Run(std::cin, out, err);
+    std::ifstream script(path);
+    if (!script) {
+        err << program << ": the script '" << path << "' cannot be read\n";
+        return 2;
+    }
+    return Run(script, out, err);
 }
 
 int Automation::Run(std::istream& in, std::ostream& out, std::ostream& err) {

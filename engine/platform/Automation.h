@@ -34,6 +34,9 @@ public:
 
     // Runs a whole stream; returns the process exit code (0 done or quit, 1 on a bad line).
     int Run(std::istream& in, std::ostream& out, std::ostream& err);
+    // Runs the script at `path` ("-" for standard input); an unreadable file is reported on
+    // `err` under `program`'s name and gives exit code 2.
+    int RunScript(const std::string& path, const std::string& program, std::ostream& out, std::ostream& err);
     // Runs one line; false and `error` set when it is bad. `quit` is set by the quit command.
     bool RunLine(const std::string& line, std::ostream& out, std::string& error);
     bool quit() const { return quit_; }
