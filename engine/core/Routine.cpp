@@ -26,7 +26,6 @@ struct RoutineSlot {
 struct SchedulerState {
     std::vector<RoutineSlot> slots;
     std::uint64_t nextId = 0;
-    bool stepping = false;
     bool dirty = false;
     struct TaskEntry {
         double due;
@@ -195,11 +194,8 @@ Coroutine Scheduler::Start(Component* owner, Routine routine) {
     slot.ownerRef = owner;
     st.slots.push_back(std::move(slot));
     std::uint64_t id = st.nextId;
-    // Runs at once to its first wait.
+    // Runs at once to its first wait; a routine that finished at once is tidied by the next step.
     ResumeSlot(st.slots.size() - 1);
-    if (st.dirty && !st.stepping) {
-        // Finished at once: tidy now; otherwise Step tidies.
-    }
     return Coroutine{id};
 }
 
@@ -233,15 +229,11 @@ bool Scheduler::IsRunning(Coroutine c) {
 }
 
 void Scheduler::StepRoutines() {
-    S().stepping = true;
     Step(false);
-    S().stepping = false;
 }
 
 void Scheduler::StepEndOfFrame() {
-    S().stepping = true;
     Step(true);
-    S().stepping = false;
 }
 
 void Scheduler::ScheduleTask(std::coroutine_handle<> h, double seconds) {

@@ -370,7 +370,6 @@ void World::MoveToPersistent(GameObject* g) {
 std::vector<GameObject*> World::AllObjects(bool includeInactive) const {
     std::vector<GameObject*> out;
     std::function<void(GameObject*)> walk = [&](GameObject* g) {
-        if (g->markedForDestroy_ && false) return;
         if (includeInactive || g->activeInHierarchy_) out.push_back(g);
         for (Transform* ch : g->transform_->children_) walk(ch->gameObject());
     };
