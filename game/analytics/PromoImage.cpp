@@ -10,9 +10,24 @@
 using namespace engine;
 
 namespace {
-std::shared_ptr<Texture> Decode(const PromoSprite& s) {
-    auto tex = Texture::FromBytes(s.bytes.data(), s.bytes.size(), "cross-promotion picture");
-    return (tex && !tex->isPlaceholder()) ? tex : nullptr;
+// The last download decoded: the check at download time and the button showing it share one
+// decode. Keyed by the picture itself (weakly), so a new download never reuses an old texture.
+struct LastDecode {
+    std::weak_ptr<const PromoSprite> sprite;
+    std::shared_ptr<Texture> texture;
+};
+LastDecode& Last() {
+    static LastDecode last;
+    return last;
+}
+
+std::shared_ptr<Texture> Decode(const PromoSpriteRef& s) {
+    LastDecode& last = Last();
+    if (last.sprite.lock() == s) return last.texture;
+    auto tex = Texture::FromBytes(s->bytes.data(), s->bytes.size(), "cross-promotion picture");
+    if (!tex || tex->isPlaceholder()) tex = nullptr;
+    last = {s, tex};
+    return tex;
 }
 }  // namespace
 
@@ -23,7 +38,7 @@ void PromoImage::ShowSprite(const PromoSpriteRef& sprite) {
         target->SetSprite(Sprite::FromSvgFile(Resources::PathOf(sprite->art)));
         return;
     }
-    auto tex = Decode(*sprite);
+    auto tex = Decode(sprite);
     if (!tex) {
         Log::Warning("PromoImage: the downloaded picture cannot be shown; keeping the one on screen");
         return;
@@ -38,7 +53,7 @@ void WireAnalyticsToEngine() {
     // A header that reads well is not enough: the picture must decode too.
     AnalyticsUiSeam::decodeImage = [](const std::string& bytes) -> PromoSpriteRef {
         PromoSpriteRef s = ImageHeader::ToSprite(bytes);
-        if (!s || !Decode(*s)) return nullptr;
+        if (!s || !Decode(s)) return nullptr;
         return s;
     };
 }
