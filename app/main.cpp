@@ -12,6 +12,7 @@
 
 #include "app/DebugScene.h"
 #include "app/HostServices.h"
+#include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Automation.h"
@@ -140,12 +141,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    engine::Resources::SetContentRoot(content);
-    engine::Paths::SetUserDir(o.userDir.empty() ? engine::Paths::DefaultUserDir() : o.userDir);
-    if (!o.locale.empty()) engine::Application::SetLocale(o.locale);
+    // The run's engine; the folders and locale go into it once it is fresh.
+    engine::Context context;
+    auto configure = [&] {
+        engine::Resources::SetContentRoot(content);
+        engine::Paths::SetUserDir(o.userDir.empty() ? engine::Paths::DefaultUserDir() : o.userDir);
+        if (!o.locale.empty()) engine::Application::SetLocale(o.locale);
+    };
 
     if (o.headless) {
         engine::HeadlessRunner runner(o.fps);   // manual clock, deterministic loads
+        configure();
         engine::Random::InitState(o.seedGiven ? o.seed : 0);
         engine::Preferences::Open(engine::Paths::InUserDir("prefs.bin"));
         engine::HeadlessPlatform platform;
@@ -168,6 +174,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Engine::Reset(std::make_shared<engine::RealClock>());
+    configure();
     engine::Random::InitState(o.seedGiven ? o.seed : static_cast<std::uint64_t>(std::random_device{}()));
     engine::Preferences::Open(engine::Paths::InUserDir("prefs.bin"));
     engine::SdlPlatform platform;

@@ -1,4 +1,5 @@
 #include "engine/anim/Animator.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <mutex>
@@ -15,10 +16,12 @@ namespace engine {
 
 // --- Registry of what the animation stage drives ---
 namespace {
-std::vector<Ref<Animator>>& LiveAnimators() {
-    static std::vector<Ref<Animator>> v;
-    return v;
-}
+struct AnimationState {
+    std::vector<Ref<Animator>> live;
+    bool installed = false;   // the frame hook of this context
+};
+AnimationState& Anim() { return Context::Current().Get<AnimationState>(); }
+std::vector<Ref<Animator>>& LiveAnimators() { return Anim().live; }
 }  // namespace
 
 const AnimatorState* AnimatorController::FindState(const std::string& n) const {
@@ -87,9 +90,13 @@ std::optional<AnimatorController> AnimatorController::FromJson(const std::string
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& name) {
-    static std::mutex mu;
-    static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-    std::lock_guard lock(mu);
+    struct ControllerCache {
+        std::mutex mu;
+        std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
+    };
+    auto& cc = Context::Current().Get<ControllerCache>();
+    auto& cache = cc.cache;
+    std::lock_guard lock(cc.mu);
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     auto& slot = cache[name];
     auto text = Resources::ReadFile("puppets/" + name + ".controller.json");
@@ -303,7 +310,7 @@ std::vector<Ref<Component>>& LiveHolders();
 }
 
 void AnimationSystem::EnsureInstalled() {
-    static bool installed = false;
+    bool& installed = Anim().installed;
     if (installed) return;
     installed = true;
     Engine::AddFrameHook(FrameStage::Animation, [] { Step(Time::deltaTime()); });

@@ -1,4 +1,5 @@
 #include "engine/anim/SkeletonRenderer.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 
@@ -15,8 +16,10 @@ namespace engine {
 
 namespace puppet_registry {
 std::vector<Ref<Component>>& LiveHolders() {
-    static std::vector<Ref<Component>> v;
-    return v;
+    struct Holders {
+        std::vector<Ref<Component>> live;
+    };
+    return Context::Current().Get<Holders>().live;
 }
 void Add(Component* c) {
     AnimationSystem::EnsureInstalled();
@@ -125,7 +128,10 @@ void SkeletonGraphic::Render(DrawList& list) {
 // --- Atlas textures ---
 
 std::shared_ptr<Texture> AtlasTexture(const std::shared_ptr<const SkeletonArt>& art) {
-    static std::map<std::uint64_t, std::shared_ptr<Texture>> cache;
+    struct AtlasCache {
+        std::map<std::uint64_t, std::shared_ptr<Texture>> textures;
+    };
+    auto& cache = Context::Current().Get<AtlasCache>().textures;
     if (!art || art->pixels.empty()) return nullptr;
     auto& slot = cache[art->id];
     if (slot) return slot;

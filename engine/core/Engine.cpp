@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
@@ -14,11 +15,13 @@ struct Hook {
     FrameStage stage;
     std::function<void()> fn;
 };
-std::vector<Hook>& Hooks() {
-    static std::vector<Hook> h;
-    return h;
-}
-int g_nextHook = 1;
+struct FrameState {
+    std::vector<Hook> hooks;
+    int nextHook = 1;
+    bool quit = false;
+};
+FrameState& F() { return Context::Current().Get<FrameState>(); }
+std::vector<Hook>& Hooks() { return F().hooks; }
 
 void RunHooks(FrameStage stage) {
     auto& hooks = Hooks();
@@ -28,7 +31,7 @@ void RunHooks(FrameStage stage) {
 }  // namespace
 
 int Engine::AddFrameHook(FrameStage stage, std::function<void()> fn) {
-    int t = g_nextHook++;
+    int t = F().nextHook++;
     Hooks().push_back({t, stage, std::move(fn)});
     return t;
 }
@@ -57,21 +60,15 @@ void Engine::Frame() {
 }
 
 void Engine::Reset(std::shared_ptr<Clock> clock) {
-    Scheduler::Shutdown();
-    World::Get().Reset();
-    Scheduler::Shutdown();
-    MainThread::Clear();
-    MainThread::MarkCurrentAsMain();
+    Context::Current().Recreate();
     Time::SetClock(std::move(clock));
-    s_quit = false;
 }
 
-void Engine::Shutdown() {
-    Scheduler::Shutdown();
-    World::Get().Reset();
-    Scheduler::Shutdown();
-    MainThread::Clear();
-}
+void Engine::Shutdown() { Context::Current().Recreate(); }
+
+void Engine::RequestQuit() { F().quit = true; }
+bool Engine::quitRequested() { return F().quit; }
+void Engine::ClearQuit() { F().quit = false; }
 
 void Engine::NotifyPause(bool paused) { World::Get().BroadcastPause(paused); }
 void Engine::NotifyFocus(bool focused) { World::Get().BroadcastFocus(focused); }

@@ -34,20 +34,17 @@ public:
     static void RemoveFrameHook(int token);
 
     // --- Set-up and shutdown ---
-    // Fresh state for a run or a test: destroys every object and scene, stops routines and
-    // tasks, clears the main-thread queue and resets time with the given clock.
+    // Fresh state for a run or a test: the current context is destroyed and made anew (objects,
+    // scenes, routines, tasks, queue, caches, registries, hooks all go), then the clock is set.
     static void Reset(std::shared_ptr<Clock> clock);
-    static void Shutdown();
+    static void Shutdown();   // the same teardown, leaving an empty context current
 
     // --- Application notices (from the platform) ---
     static void NotifyPause(bool paused);
     static void NotifyFocus(bool focused);
-    static void RequestQuit() { s_quit = true; }
-    static bool quitRequested() { return s_quit; }
-    static void ClearQuit() { s_quit = false; }
-
-private:
-    static inline bool s_quit = false;
+    static void RequestQuit();
+    static bool quitRequested();
+    static void ClearQuit();
 };
 
 // Steps frames on a manual clock at a fixed rate (tests and the headless mode).

@@ -74,3 +74,29 @@ private:
 };
 
 }  // namespace engine
+
+// An event that belongs to the current engine context, for the engine's static notices
+// (SceneManager::sceneLoaded, Screen::resized, ...): handlers added in one context are gone
+// with it. Reads like an Event; `Tag` keeps two notices of the same signature apart.
+#include "engine/core/Context.h"
+
+namespace engine {
+
+template <typename Tag, typename... Args>
+class ContextEvent {
+public:
+    using Handler = typename Event<Args...>::Handler;
+    EventToken Add(Handler h) const { return Get().Add(std::move(h)); }
+    void Remove(EventToken t) const { Get().Remove(t); }
+    void Clear() const { Get().Clear(); }
+    bool HasHandlers() const { return Get().HasHandlers(); }
+    int HandlerCount() const { return Get().HandlerCount(); }
+    void Raise(Args... args) const { Get().Raise(args...); }
+    static Event<Args...>& Get() { return Context::Current().Get<Holder>().event; }
+private:
+    struct Holder {
+        Event<Args...> event;
+    };
+};
+
+}  // namespace engine

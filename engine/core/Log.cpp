@@ -4,19 +4,28 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/Context.h"
+
 namespace engine {
+
+LogState::~LogState() {
+    if (file) std::fclose(file);
+}
+
+std::mutex& Log::Lock() {
+    static std::mutex m;
+    return m;
+}
+
 namespace {
-struct LogState {
-    std::mutex mutex;
-    std::vector<std::pair<int, Log::Sink>> sinks;
-    int nextToken = 1;
-    FILE* file = nullptr;
-    bool echo = true;
-    LogLevel minEcho = LogLevel::Debug;
-};
-LogState& State() {
+// Lines written with no context (a worker after shutdown) still reach standard error.
+LogState& Fallback() {
     static LogState s;
     return s;
+}
+LogState& State() {
+    Context* c = Context::CurrentOrNull();
+    return c ? c->log() : Fallback();
 }
 const char* LevelName(LogLevel l) {
     switch (l) {
@@ -30,10 +39,10 @@ const char* LevelName(LogLevel l) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text) {
-    auto& s = State();
     std::vector<Sink> sinks;
     {
-        std::lock_guard lock(s.mutex);
+        std::lock_guard lock(Lock());
+        auto& s = State();
         if (s.echo && level >= s.minEcho)
             std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
         if (s.file) {
@@ -47,41 +56,41 @@ void Log::Write(LogLevel level, std::string_view text) {
 }
 
 int Log::AddSink(Sink sink) {
+    std::lock_guard lock(Lock());
     auto& s = State();
-    std::lock_guard lock(s.mutex);
     int t = s.nextToken++;
     s.sinks.emplace_back(t, std::move(sink));
     return t;
 }
 
 void Log::RemoveSink(int token) {
+    std::lock_guard lock(Lock());
     auto& s = State();
-    std::lock_guard lock(s.mutex);
     std::erase_if(s.sinks, [token](auto& p) { return p.first == token; });
 }
 
 bool Log::OpenFile(const std::string& path) {
+    std::lock_guard lock(Lock());
     auto& s = State();
-    std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "a");
     return s.file != nullptr;
 }
 
 void Log::CloseFile() {
+    std::lock_guard lock(Lock());
     auto& s = State();
-    std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
 }
 
 void Log::SetEcho(bool toStderr) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Lock());
     State().echo = toStderr;
 }
 
 void Log::SetMinimumEchoLevel(LogLevel level) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Lock());
     State().minEcho = level;
 }
 

@@ -1,6 +1,8 @@
 // Engine log: levels, an optional file in the user folder, and sinks (tests capture lines here).
 #pragma once
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,20 @@ public:
     static void CloseFile();
     static void SetEcho(bool toStderr);         // echo to standard error (on by default)
     static void SetMinimumEchoLevel(LogLevel level);
+    static std::mutex& Lock();                  // guards every context's log state
+};
+
+// One context's destinations.
+struct LogState {
+    std::vector<std::pair<int, Log::Sink>> sinks;
+    int nextToken = 1;
+    FILE* file = nullptr;
+    bool echo = true;
+    LogLevel minEcho = LogLevel::Debug;
+    LogState() = default;
+    LogState(const LogState&) = delete;
+    LogState& operator=(const LogState&) = delete;
+    ~LogState();
 };
 
 // Captures every line written while alive; for tests.

@@ -1,42 +1,48 @@
 #include "engine/core/MainThread.h"
 
-#include <mutex>
+#include <atomic>
 #include <thread>
-#include <vector>
+
+#include "engine/core/Context.h"
 
 namespace engine {
 namespace {
-std::mutex g_mutex;
-std::vector<std::function<void()>> g_queue;
-std::vector<std::function<void()>> g_running;
-std::thread::id g_main = std::this_thread::get_id();
+std::atomic<std::thread::id> g_main{std::this_thread::get_id()};
 }  // namespace
 
+std::mutex& MainThread::Lock() {
+    static std::mutex m;
+    return m;
+}
+
 void MainThread::Post(std::function<void()> fn) {
-    std::lock_guard lock(g_mutex);
-    g_queue.push_back(std::move(fn));
+    std::lock_guard lock(Lock());
+    // Workers never make a context: with none current the work has nowhere to run.
+    if (Context* c = Context::CurrentOrNull()) c->mainThreadQueue().queue.push_back(std::move(fn));
 }
 
 int MainThread::Drain() {
+    MainThreadQueue& q = Context::Current().mainThreadQueue();
     {
-        std::lock_guard lock(g_mutex);
-        if (g_queue.empty()) return 0;
-        g_running.swap(g_queue);
+        std::lock_guard lock(Lock());
+        if (q.queue.empty()) return 0;
+        q.running.swap(q.queue);
     }
+    std::vector<std::function<void()>> running;
+    running.swap(q.running);
     int n = 0;
-    for (auto& fn : g_running) {
+    for (auto& fn : running) {
         fn();
         ++n;
     }
-    g_running.clear();
     return n;
 }
 
-bool MainThread::IsMainThread() { return std::this_thread::get_id() == g_main; }
-void MainThread::MarkCurrentAsMain() { g_main = std::this_thread::get_id(); }
+bool MainThread::IsMainThread() { return std::this_thread::get_id() == g_main.load(); }
+void MainThread::MarkCurrentAsMain() { g_main.store(std::this_thread::get_id()); }
 void MainThread::Clear() {
-    std::lock_guard lock(g_mutex);
-    g_queue.clear();
+    std::lock_guard lock(Lock());
+    Context::Current().mainThreadQueue().queue.clear();
 }
 
 }  // namespace engine

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 namespace {
-std::string& Dir() {
-    static std::string d;
-    return d;
-}
+struct PathState {
+    std::string userDir;
+};
+std::string& Dir() { return Context::Current().Get<PathState>().userDir; }
 }  // namespace
 
 std::string Paths::DefaultUserDir() {

@@ -4,20 +4,20 @@ namespace engine {
 
 // splitmix64 seeding + xorshift64* stream: small, fast and the same on every platform.
 void Random::InitState(std::uint64_t seed) {
-    s_seed = seed;
+    S().seed = seed;
     std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     z = z ^ (z >> 31);
-    s_state = z ? z : 0x853c49e6748fea9bULL;
+    S().state = z ? z : 0x853c49e6748fea9bULL;
 }
 
 std::uint64_t Random::NextU64() {
-    std::uint64_t x = s_state;
+    std::uint64_t x = S().state;
     x ^= x >> 12;
     x ^= x << 25;
     x ^= x >> 27;
-    s_state = x;
+    S().state = x;
     return x * 0x2545F4914F6CDD1DULL;
 }
 

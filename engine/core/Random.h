@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 class Random {
@@ -11,10 +13,13 @@ public:
     static float Range(float minInclusive, float maxInclusive);
     static int Range(int minInclusive, int maxExclusive);  // returns min when max <= min
     static std::uint64_t NextU64();
-    static std::uint64_t seed() { return s_seed; }
+    static std::uint64_t seed() { return S().seed; }
 private:
-    static inline std::uint64_t s_state = 0x853c49e6748fea9bULL;
-    static inline std::uint64_t s_seed = 0;
+    struct State {
+        std::uint64_t state = 0x853c49e6748fea9bULL;
+        std::uint64_t seed = 0;
+    };
+    static State& S() { return Context::Current().Get<State>(); }
 };
 
 }  // namespace engine

@@ -5,19 +5,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace fs = std::filesystem;
 namespace {
-std::string& Root() {
-    static std::string r;
-    return r;
-}
-std::map<std::string, Template>& Templates() {
-    static std::map<std::string, Template> t;
-    return t;
-}
+struct ResourceState {
+    std::string root;
+    std::map<std::string, Template> templates;
+};
+std::string& Root() { return Context::Current().Get<ResourceState>().root; }
+std::map<std::string, Template>& Templates() { return Context::Current().Get<ResourceState>().templates; }
 std::optional<std::string> Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;

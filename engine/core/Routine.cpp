@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -35,10 +36,7 @@ struct SchedulerState {
     std::vector<TaskEntry> dueTasks;
 };
 
-SchedulerState& S() {
-    static SchedulerState s;
-    return s;
-}
+SchedulerState& S() { return Context::Current().Get<SchedulerState>(); }
 
 RoutineSlot* FindSlot(std::uint64_t id) {
     for (auto& s : S().slots)

@@ -88,9 +88,12 @@ public:
     static Scene persistentScene();          // where DontDestroyOnLoad objects live
 
     // --- Notices (raised on the main thread) ---
-    static inline Event<Scene, LoadSceneMode> sceneLoaded;
-    static inline Event<Scene> sceneUnloaded;
-    static inline Event<Scene, Scene> activeSceneChanged;
+    struct SceneLoadedTag;
+    struct SceneUnloadedTag;
+    struct ActiveSceneChangedTag;
+    static constexpr ContextEvent<SceneLoadedTag, Scene, LoadSceneMode> sceneLoaded{};
+    static constexpr ContextEvent<SceneUnloadedTag, Scene> sceneUnloaded{};
+    static constexpr ContextEvent<ActiveSceneChangedTag, Scene, Scene> activeSceneChanged{};
 
     // In deterministic mode (tests, headless automation) a frame waits for a load's worker
     // instead of going on without it, so every run sees the same frames.

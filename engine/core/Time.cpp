@@ -10,33 +10,33 @@ double RealClock::Now() {
 }
 
 void Time::Reset() {
-    if (!s_clock) s_clock = std::make_shared<RealClock>();
-    s_startReal = s_lastReal = s_clock->Now();
-    s_time = 0;
-    s_realtime = 0;
-    s_deltaTime = 0;
-    s_unscaledDelta = 0;
-    s_frameCount = 0;
-    s_timeScale = 1;
+    if (!S().clock) S().clock = std::make_shared<RealClock>();
+    S().startReal = S().lastReal = S().clock->Now();
+    S().time = 0;
+    S().realtime = 0;
+    S().deltaTime = 0;
+    S().unscaledDelta = 0;
+    S().frameCount = 0;
+    S().timeScale = 1;
 }
 
 void Time::SetClock(std::shared_ptr<Clock> clock) {
-    s_clock = std::move(clock);
+    S().clock = std::move(clock);
     Reset();
 }
 
 void Time::BeginFrame(float maxDelta) {
-    if (!s_clock) Reset();
-    double now = s_clock->Now();
-    double dt = now - s_lastReal;
-    s_lastReal = now;
-    s_realtime = now - s_startReal;
+    if (!S().clock) Reset();
+    double now = S().clock->Now();
+    double dt = now - S().lastReal;
+    S().lastReal = now;
+    S().realtime = now - S().startReal;
     if (dt < 0) dt = 0;
     if (dt > maxDelta) dt = maxDelta;
-    s_unscaledDelta = static_cast<float>(dt);
-    s_deltaTime = static_cast<float>(dt * s_timeScale);
-    s_time += dt * s_timeScale;
-    ++s_frameCount;
+    S().unscaledDelta = static_cast<float>(dt);
+    S().deltaTime = static_cast<float>(dt * S().timeScale);
+    S().time += dt * S().timeScale;
+    ++S().frameCount;
 }
 
 }  // namespace engine

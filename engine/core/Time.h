@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 class Clock {
@@ -31,34 +33,37 @@ private:
 class Time {
 public:
     // --- Reading (game code) ---
-    static float time() { return static_cast<float>(s_time); }          // seconds of game time since start
-    static double timeAsDouble() { return s_time; }
-    static float deltaTime() { return s_deltaTime; }                     // seconds of game time this frame
-    static float unscaledDeltaTime() { return s_unscaledDelta; }
-    static float realtimeSinceStartup() { return static_cast<float>(s_realtime); }
-    static double realtimeSinceStartupAsDouble() { return s_realtime; }
-    static int frameCount() { return s_frameCount; }
-    static float timeScale() { return s_timeScale; }
-    static void SetTimeScale(float s) { s_timeScale = s < 0 ? 0 : s; }
+    static float time() { return static_cast<float>(S().time); }          // seconds of game time since start
+    static double timeAsDouble() { return S().time; }
+    static float deltaTime() { return S().deltaTime; }                     // seconds of game time this frame
+    static float unscaledDeltaTime() { return S().unscaledDelta; }
+    static float realtimeSinceStartup() { return static_cast<float>(S().realtime); }
+    static double realtimeSinceStartupAsDouble() { return S().realtime; }
+    static int frameCount() { return S().frameCount; }
+    static float timeScale() { return S().timeScale; }
+    static void SetTimeScale(float scale) { S().timeScale = scale < 0 ? 0 : scale; }
 
     // --- Driving (the frame loop) ---
     static void Reset();                                     // back to zero, clock kept
     static void SetClock(std::shared_ptr<Clock> clock);      // the source of real time
-    static Clock* clock() { return s_clock.get(); }
+    static Clock* clock() { return S().clock.get(); }
     // Starts a frame: reads the clock, advances game time by the elapsed real time (clamped to
     // maxDelta, scaled by timeScale) and counts the frame.
     static void BeginFrame(float maxDelta = 0.1f);
 
 private:
-    static inline double s_time = 0;
-    static inline double s_realtime = 0;
-    static inline double s_startReal = 0;
-    static inline double s_lastReal = 0;
-    static inline float s_deltaTime = 0;
-    static inline float s_unscaledDelta = 0;
-    static inline float s_timeScale = 1;
-    static inline int s_frameCount = 0;
-    static inline std::shared_ptr<Clock> s_clock;
+    struct State {
+        double time = 0;
+        double realtime = 0;
+        double startReal = 0;
+        double lastReal = 0;
+        float deltaTime = 0;
+        float unscaledDelta = 0;
+        float timeScale = 1;
+        int frameCount = 0;
+        std::shared_ptr<Clock> clock;
+    };
+    static State& S() { return Context::Current().Get<State>(); }
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cxxabi.h>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 
@@ -11,10 +12,7 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------
 // World
 
-World& World::Get() {
-    static World w;
-    return w;
-}
+World& World::Get() { return Context::Current().world(); }
 
 World::World() {
     persistent_ = std::make_unique<SceneData>();
@@ -722,10 +720,10 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const { return IsValid() ? 
 int Scene::rootCount() const { return IsValid() ? static_cast<int>(data_->roots.size()) : 0; }
 
 namespace {
-std::vector<SceneDefinition>& Definitions() {
-    static std::vector<SceneDefinition> d;
-    return d;
-}
+struct BuildSettingsState {
+    std::vector<SceneDefinition> definitions;
+};
+std::vector<SceneDefinition>& Definitions() { return Context::Current().Get<BuildSettingsState>().definitions; }
 }  // namespace
 
 void BuildSettings::Register(SceneDefinition def) {

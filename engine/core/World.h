@@ -79,6 +79,7 @@ public:
     std::size_t objectCount() const { return objects_.size(); }
 
 private:
+    friend class Context;
     World();
     void Activate(GameObject* g, bool parentActive);
     void Deactivate(GameObject* g);

@@ -1,4 +1,5 @@
 #include "engine/input/EventSystem.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,10 @@ void CollectGraphics(GameObject* g, std::vector<Graphic*>& out) {
 }  // namespace
 
 EventSystem& EventSystem::current() {
-    static EventSystem es;
-    return es;
+    struct Holder {
+        EventSystem system;
+    };
+    return Context::Current().Get<Holder>().system;
 }
 
 int EventSystem::pixelDragThreshold() const {

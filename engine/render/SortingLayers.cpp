@@ -1,4 +1,5 @@
 #include "engine/render/SortingLayers.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <map>
@@ -16,8 +17,7 @@ struct State {
     std::set<std::string> warned;
 };
 State& S() {
-    static auto* s = new State();   // outlives renderers destroyed at exit
-    return *s;
+    return Context::Current().Get<State>();
 }
 int IdFor(State& s, const std::string& name) {
     auto it = s.ids.find(name);

@@ -1,4 +1,5 @@
 #include "engine/scratch/ScratchCard.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,10 @@ namespace engine {
 
 namespace {
 std::vector<ScratchCard*>& Registry() {
-    static std::vector<ScratchCard*> cards;
-    return cards;
+    struct Cards {
+        std::vector<ScratchCard*> live;
+    };
+    return Context::Current().Get<Cards>().live;
 }
 }  // namespace
 
@@ -253,10 +256,7 @@ struct FeedState {
     bool blocked = false;   // the press began on a UI control
     Vector2 last;
 };
-FeedState& Feed() {
-    static FeedState f;
-    return f;
-}
+FeedState& Feed() { return Context::Current().Get<FeedState>(); }
 }  // namespace
 
 void ScratchInput::InstallFeed() {

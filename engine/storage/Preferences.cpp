@@ -1,4 +1,5 @@
 #include "engine/storage/Preferences.h"
+#include "engine/core/Context.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,14 +21,12 @@ namespace {
 // preceding bytes. Keys and texts are raw bytes, so any character is allowed.
 constexpr char kMagic[8] = {'D', 'M', 'P', 'R', 'E', 'F', '1', '\n'};
 
-std::map<std::string, Preferences::Value>& Values() {
-    static std::map<std::string, Preferences::Value> v;
-    return v;
-}
-std::string& FilePath() {
-    static std::string p;
-    return p;
-}
+struct PreferenceState {
+    std::map<std::string, Preferences::Value> values;
+    std::string path;
+};
+std::map<std::string, Preferences::Value>& Values() { return Context::Current().Get<PreferenceState>().values; }
+std::string& FilePath() { return Context::Current().Get<PreferenceState>().path; }
 
 std::uint32_t Crc32(const std::string& data) {
     static std::uint32_t table[256];

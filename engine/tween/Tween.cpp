@@ -1,5 +1,6 @@
 // Tween storage, the step loop, the factories and the control calls.
 #include "engine/tween/Tween.h"
+#include "engine/core/Context.h"
 
 #include <bit>
 #include <cmath>
@@ -18,10 +19,7 @@
 
 namespace engine::tween_detail {
 
-Store& S() {
-    static Store s;
-    return s;
-}
+Store& S() { return Context::Current().Get<Store>(); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -48,21 +49,16 @@ constexpr const char* kMenuRoar = "roar_small";
 const Color kSky = Color::FromHex(0x8FD3FF);
 const Color kInk = Color::FromHex(0x2B2340);
 
-// Pieces other areas add to the persistent objects (see the header).
-std::vector<std::function<void(GameObject&)>>& ServicesParts() {
-    static std::vector<std::function<void(GameObject&)>> parts;
-    return parts;
-}
-
-std::vector<std::function<void(GameObject&)>>& MenuParts() {
-    static std::vector<std::function<void(GameObject&)>> parts;
-    return parts;
-}
-
-std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() {
-    static std::vector<std::function<void(GameObject&, MainGame&)>> parts;
-    return parts;
-}
+// Pieces other areas add to the persistent objects (see the header). They belong to the engine
+// context the scenes were registered in, so registering again in a fresh one adds each once.
+struct ShellParts {
+    std::vector<std::function<void(GameObject&)>> services, menu;
+    std::vector<std::function<void(GameObject&, MainGame&)>> root;
+};
+ShellParts& Parts() { return engine::Context::Current().Get<ShellParts>(); }
+std::vector<std::function<void(GameObject&)>>& ServicesParts() { return Parts().services; }
+std::vector<std::function<void(GameObject&)>>& MenuParts() { return Parts().menu; }
+std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() { return Parts().root; }
 
 // --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "engine/storage/Preferences.h"
 
@@ -27,6 +28,7 @@ public:
     static std::string ContentDir();       // the repository's content folder
 
 private:
+    engine::Context context_;   // the world's own engine, gone with it
     engine::HeadlessRunner runner_;
     std::string userDir_;
 };

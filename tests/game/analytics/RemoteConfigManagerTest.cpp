@@ -17,6 +17,7 @@ namespace {
 struct CrossPromoScene {
     LocalHttpServer server;
     std::unique_ptr<AnalyticsTestWorld> t;
+    std::unique_ptr<engine::LogCapture> log;
     FirebaseManager* fm = nullptr;
     RemoteConfigManager* rcm = nullptr;
     PromoSpriteRef defaultSprite = std::make_shared<PromoSprite>(PromoSprite{.art = "cross_promo_default"});
@@ -29,6 +30,7 @@ struct CrossPromoScene {
         if (linkValue) remote["cross_promo_link_android"] = linkValue;
         server.Route("/remote.json", HttpReply{.body = remote.dump(), .contentType = "application/json"});
         t = std::make_unique<AnalyticsTestWorld>(server.Url("/remote.json"));
+        log = std::make_unique<engine::LogCapture>();  // the world's log, from its first line
         RemoteConfigManager::OnRemoteConfigReady.Add([this] { ++readyRaised; });
         engine::Template services{"Services", [&](engine::GameObject& root) {
             fm = root.AddComponent<FirebaseManager>();
@@ -67,14 +69,13 @@ struct CrossPromoScene {
 TEST(RemoteConfigManager, ButtonsBeforeAndAfterTheDownloadEndOnTheRemotePictureAndLink) {
     CrossPromoScene s;
     s.server.Route("/promo.png", HttpReply{.body = PngBytes(300, 250), .contentType = "image/png"});
-    engine::LogCapture log;
     s.Start(s.server.Url("/promo.png"));
     auto [early, earlyImage] = s.AddButton("PromoButtonMenu");
     EXPECT_EQ(earlyImage->shown, s.defaultSprite);
     EXPECT_EQ(early->link, "https://publisher.example/games");
 
     s.Settle();
-    EXPECT_TRUE(log.Contains("initRemote"));
+    EXPECT_TRUE(s.log->Contains("initRemote"));
     EXPECT_TRUE(s.rcm->m_crossPromoInfoLoaded);
     EXPECT_EQ(s.readyRaised, 1);
     EXPECT_EQ(s.rcm->m_cross_promo_imgURL, s.server.Url("/promo.png"));
@@ -97,7 +98,7 @@ TEST(RemoteConfigManager, ButtonsBeforeAndAfterTheDownloadEndOnTheRemotePictureA
     AnalyticsUiSeam::openUrl = [&](const std::string& url) { opened.push_back(url); };
     late->OpenRemoteConfig();
     EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/dino-puzzle"});
-    EXPECT_TRUE(log.Contains("https://store.example/dino-puzzle"));
+    EXPECT_TRUE(s.log->Contains("https://store.example/dino-puzzle"));
 }
 
 TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches) {
