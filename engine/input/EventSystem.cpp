@@ -6,13 +6,9 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Physics2DRaycaster.h"
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
@@ -36,13 +32,6 @@ template <typename T, typename F> bool Execute(GameObject* target, F&& call) {
     return any;
 }
 
-void CollectGraphics(GameObject* g, std::vector<Graphic*>& out) {
-    if (!g->activeInHierarchy()) return;
-    for (auto& c : g->components())
-        if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->isActiveAndEnabled()) out.push_back(gr);
-    for (Transform* ch : g->transform()->children()) CollectGraphics(ch->gameObject(), out);
-}
-
 }  // namespace
 
 EventSystem& EventSystem::current() {
@@ -58,6 +47,13 @@ int EventSystem::pixelDragThreshold() const {
 
 void EventSystem::Reset() { pointers_.clear(); }
 
+void EventSystem::AddRaycaster(Raycaster raycaster) { raycasters_.push_back(raycaster); }
+
+void EventSystem::PrepareRaycasters() const {
+    for (const Raycaster& r : raycasters_)
+        if (r.prepare) r.prepare();
+}
+
 EventSystem::Pointer& EventSystem::Get(int id) {
     for (auto& p : pointers_)
         if (p.data.pointerId == id) return p;
@@ -70,40 +66,10 @@ EventSystem::Pointer& EventSystem::Get(int id) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) const {
     std::vector<RaycastResult> out;
-    Canvas::UpdateAll();   // hit-test the layout as it is now
-    // UI first: overlay canvases (highest sorting order first), then camera canvases.
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : Canvas::All())
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
-        bool oa = !a->EffectiveCamera(), ob = !b->EffectiveCamera();
-        if (oa != ob) return oa;
-        int la = SortingLayers::ValueOfId(a->sortingLayerID()), lb = SortingLayers::ValueOfId(b->sortingLayerID());
-        if (!oa && la != lb) return la > lb;
-        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() > b->sortingOrder();
-        return a->creationSequence() > b->creationSequence();   // the later one draws on top
-    });
-    std::vector<Graphic*> graphics;
-    for (Canvas* canvas : canvases) {
-        Camera* cam = canvas->EffectiveCamera();
-        graphics.clear();
-        CollectGraphics(canvas->gameObject(), graphics);
-        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {   // drawn last = on top
-            Graphic* g = *it;
-            if (!g->raycastTarget || !CanvasGroup::EffectiveBlocksRaycasts(g->gameObject())) continue;
-            Vector2 local;
-            if (!g->rectTransform()->ScreenPointToLocalPoint(screen, cam, local) || !g->HitsLocalPoint(local)) continue;
-            RaycastResult r;
-            r.gameObject = g->gameObject();
-            r.worldPosition = g->transform()->TransformPoint({local.x, local.y, 0});
-            r.screenPosition = screen;
-            r.isUI = true;
-            r.camera = cam;
-            r.sortingLayer = SortingLayers::ValueOfId(canvas->sortingLayerID());
-            r.sortingOrder = canvas->sortingOrder();
-            out.push_back(r);
-        }
-    }
+    PrepareRaycasters();   // hit-test the layout as it is now
+    // UI first (the raycasters other folders install), then the world.
+    for (const Raycaster& r : raycasters_)
+        if (r.raycast) r.raycast(screen, out);
     // Then the world, through the raycasters of the cameras (highest depth first).
     std::vector<Camera*> cams;
     for (Camera* c : Camera::allCameras())
@@ -154,7 +120,7 @@ void EventSystem::UpdateHover(Pointer& p, GameObject* hit) {
 void EventSystem::PointerDown(int id, Vector2 screen, PointerButton button) {
     if (!enabled) return;
     if (Get(id).down) PointerUp(id, screen);
-    Canvas::UpdateAll();
+    PrepareRaycasters();
     Pointer& p = Get(id);
     PointerEventData& d = p.data;
     RaycastResult hit = Raycast(screen);
@@ -189,7 +155,7 @@ void EventSystem::PointerDown(int id, Vector2 screen, PointerButton button) {
 
 void EventSystem::PointerMove(int id, Vector2 screen) {
     if (!enabled) return;
-    Canvas::UpdateAll();
+    PrepareRaycasters();
     Pointer& p = Get(id);
     PointerEventData& d = p.data;
     d.delta = screen - d.position;
@@ -218,7 +184,7 @@ void EventSystem::PointerUp(int id, Vector2 screen) {
     if (!enabled) return;
     Pointer& p = Get(id);
     if (!p.down) return;
-    Canvas::UpdateAll();
+    PrepareRaycasters();
     PointerEventData& d = p.data;
     if (screen != d.position) PointerMove(id, screen);
     Pointer& q = Get(id);   // the move may have grown the list

@@ -105,6 +105,13 @@ public:
 
     void Reset();                           // forgets every pointer (tests, scene changes)
 
+    // --- Raycasters ahead of the world's (the UI installs one) ---
+    struct Raycaster {
+        void (*prepare)() = nullptr;        // before hit-testing (layout)
+        void (*raycast)(Vector2 screen, std::vector<RaycastResult>& out) = nullptr;  // topmost first
+    };
+    void AddRaycaster(Raycaster raycaster);
+
 private:
     struct Pointer {
         PointerEventData data;
@@ -116,7 +123,9 @@ private:
     };
     Pointer& Get(int id);
     void UpdateHover(Pointer& p, GameObject* hit);
+    void PrepareRaycasters() const;
     std::deque<Pointer> pointers_;   // stable references while handlers run
+    std::vector<Raycaster> raycasters_;
 };
 
 }  // namespace engine

@@ -17,7 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Collider2D.h"
 #include "engine/platform/HeadlessPlatform.h"
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/storage/Preferences.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 
 struct SDL_Renderer;
 

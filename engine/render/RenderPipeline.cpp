@@ -11,7 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteMask.h"
-#include "engine/ui/Canvas.h"
+#include "engine/core/Context.h"
 
 namespace engine {
 
@@ -24,8 +24,14 @@ struct Item {
     float z;
     std::uint64_t seq;
     Renderer* renderer;
-    Canvas* canvas;
+    RenderItem other;
 };
+
+struct Sources {
+    std::vector<RenderSource> list;
+    std::vector<RenderItem> gathered;
+};
+Sources& Src() { return Context::Current().Get<Sources>(); }
 
 struct MaskEntry {
     std::vector<Vector2> polygon;
@@ -39,7 +45,7 @@ struct State {
     DrawList list;
     std::vector<Item> items;
     std::vector<Camera*> cameras;
-    std::vector<Canvas*> overlays;
+
     std::vector<MaskEntry> masks;
     std::vector<std::vector<Vector2>> activeMasks;
     struct Overlay { int token; std::function<void(DrawList&)> fn; };
@@ -114,6 +120,8 @@ int RenderPipeline::AddOverlay(std::function<void(DrawList&)> fn) {
     return t;
 }
 
+void RenderPipeline::AddSource(RenderSource source) { Src().list.push_back(source); }
+
 void RenderPipeline::RemoveOverlay(int token) {
     std::erase_if(S().overlayFns, [token](const State::Overlay& o) { return o.token == token; });
 }
@@ -122,7 +130,9 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     State& s = S();
     if (!renderer) return;
     s.stats = {};
-    Canvas::UpdateAll();
+    Sources& src = Src();
+    for (const RenderSource& so : src.list)
+        if (so.prepare) so.prepare();
     for (Renderer* r : Renderer::All()) r->visible_ = false;
     GatherMasks(s);
 
@@ -152,13 +162,12 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
         s.items.clear();
         for (Renderer* r : Renderer::All()) {
             if (!r->isActiveAndEnabled() || !Overlaps(r->bounds(), view)) continue;
-            s.items.push_back({r->sortingLayerValue(), r->sortingOrder(), r->transform()->position().z, r->creationSequence(), r, nullptr});
+            s.items.push_back({r->sortingLayerValue(), r->sortingOrder(), r->transform()->position().z, r->creationSequence(), r, {}});
         }
-        for (Canvas* c : Canvas::All()) {
-            if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->EffectiveCamera() != cam) continue;
-            s.items.push_back({SortingLayers::ValueOfId(c->sortingLayerID()), c->sortingOrder(),
-                               c->transform()->position().z, 0, nullptr, c});
-        }
+        src.gathered.clear();
+        for (const RenderSource& so : src.list)
+            if (so.gather) so.gather(cam, src.gathered);
+        for (const RenderItem& o : src.gathered) s.items.push_back({o.layer, o.order, o.z, o.seq, nullptr, o});
         std::stable_sort(s.items.begin(), s.items.end(), [](const Item& a, const Item& b) {
             if (a.layer != b.layer) return a.layer < b.layer;
             if (a.order != b.order) return a.order < b.order;
@@ -171,22 +180,22 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
                 it.renderer->visible_ = true;
             } else {
                 s.list.SetMask(SpriteMaskInteraction::None, nullptr);
-                it.canvas->Draw(s.list);
+                it.other.draw(it.other.object, s.list);
             }
         }
     }
     s.list.SetMask(SpriteMaskInteraction::None, nullptr);
-    s.overlays.clear();
-    for (Canvas* c : Canvas::All())
-        if (c->isActiveAndEnabled() && c->isRootCanvas() && !c->EffectiveCamera()) s.overlays.push_back(c);
+    src.gathered.clear();
+    for (const RenderSource& so : src.list)
+        if (so.gather) so.gather(nullptr, src.gathered);
     // Equal orders draw in creation order, so a picture never depends on registry shuffles.
-    std::sort(s.overlays.begin(), s.overlays.end(), [](Canvas* a, Canvas* b) {
-        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
-        return a->creationSequence() < b->creationSequence();
+    std::sort(src.gathered.begin(), src.gathered.end(), [](const RenderItem& a, const RenderItem& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
     });
-    for (Canvas* c : s.overlays) {
+    for (const RenderItem& o : src.gathered) {
         s.list.SetView(1, 0, 0);
-        c->Draw(s.list);
+        o.draw(o.object, s.list);
     }
     s.list.SetView(1, 0, 0);
     s.list.SetTint({1, 1, 1, 1});

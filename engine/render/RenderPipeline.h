@@ -3,10 +3,32 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct SDL_Renderer;
 
 namespace engine {
+
+class Camera;
+class DrawList;
+
+// Something drawn in the frame that is not a world renderer (a UI canvas): sorted with the
+// renderers of its camera by layer, order and depth, or drawn in the screen pass after them.
+struct RenderItem {
+    int layer = 0;            // sorting layer value
+    int order = 0;            // order in layer (screen pass: the only key besides seq)
+    float z = 0;              // world depth; farther first
+    std::uint64_t seq = 0;    // ties go by it
+    void* object = nullptr;
+    void (*draw)(void* object, DrawList& list) = nullptr;
+};
+
+// A kind of item that joins the frame. `prepare` runs once before drawing (layout); `gather`
+// adds the items seen by `camera`, or with a null camera the screen pass's items.
+struct RenderSource {
+    void (*prepare)() = nullptr;
+    void (*gather)(const Camera* camera, std::vector<RenderItem>& out) = nullptr;
+};
 
 struct RenderStats {
     int drawCalls = 0;     // device geometry calls in the last frame
@@ -24,8 +46,10 @@ public:
     static std::uint64_t currentDevice();
     static SDL_Renderer* currentRenderer();
     // Extra drawing after everything else (debug readouts), in screen pixels, origin bottom-left.
-    static int AddOverlay(std::function<void(class DrawList&)> fn);
+    static int AddOverlay(std::function<void(DrawList&)> fn);
     static void RemoveOverlay(int token);
+    // Items other folders draw (canvases); kept by the current engine context.
+    static void AddSource(RenderSource source);
 };
 
 }  // namespace engine

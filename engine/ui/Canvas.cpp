@@ -4,29 +4,52 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
-#include "engine/platform/Screen.h"
+#include "engine/core/Context.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine {
 namespace {
-std::vector<Canvas*>& Registry() {
-    static auto* r = new std::vector<Canvas*>();   // outlives objects destroyed at exit
-    return *r;
+// Canvases join the render pipeline's frame through a source, registered once per context.
+void GatherCanvases(const Camera* camera, std::vector<RenderItem>& out) {
+    for (Canvas* c : Canvas::All()) {
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->EffectiveCamera() != camera) continue;
+        RenderItem item;
+        item.object = c;
+        item.draw = [](void* o, DrawList& list) { static_cast<Canvas*>(o)->Draw(list); };
+        item.order = c->sortingOrder();
+        if (camera) {
+            item.layer = SortingLayers::ValueOfId(c->sortingLayerID());
+            item.z = c->transform()->position().z;
+        } else {
+            item.seq = c->creationSequence();
+        }
+        out.push_back(item);
+    }
 }
+
+struct CanvasState {
+    std::vector<Canvas*> registry;
+    std::uint64_t created = 0;
+    CanvasState() {
+        RenderPipeline::AddSource({&Canvas::UpdateAll, &GatherCanvases});
+        GraphicRaycaster::Install();
+    }
+};
+CanvasState& CS() { return Context::Current().Get<CanvasState>(); }
+std::vector<Canvas*>& Registry() { return CS().registry; }
 }  // namespace
 
-namespace {
-std::uint64_t g_canvasCount = 0;
-}
-
-Canvas::Canvas() : creation_(++g_canvasCount) {
+Canvas::Canvas() : creation_(++CS().created) {
     registryIndex_ = Registry().size();
     Registry().push_back(this);
 }

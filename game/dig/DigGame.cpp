@@ -4,7 +4,7 @@
 
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "game/analytics/FirebaseManager.h"

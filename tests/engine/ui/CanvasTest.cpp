@@ -1,7 +1,7 @@
 // Canvas layout (scaler, anchors, pivots, layout group), text layout and drawing of UI.
 #include <gtest/gtest.h>
 
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/input/EventSystem.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"

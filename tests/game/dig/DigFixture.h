@@ -13,7 +13,7 @@
 #include "engine/core/Core.h"
 #include "engine/core/World.h"
 #include "game/characters/VictoryCelebration.h"
-#include "engine/platform/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteRenderer.h"

@@ -1,5 +1,7 @@
 // Screen: the drawing surface's size in pixels, its dpi and the safe area (the part not covered
 // by notches or rounded corners; the whole screen on the desktop unless insets are given).
+// It lives in core so that rendering, UI and input read it without reaching up to the platform,
+// which is the one that drives it.
 #pragma once
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
@@ -25,7 +27,8 @@ public:
     static void SetSafeAreaInsets(SafeAreaInsets insets);
     static SafeAreaInsets safeAreaInsets();
     static void Reset();              // 1280x720, 96 dpi, no insets
-    static inline Event<int, int> resized;   // raised when the size changes
+    struct ResizedTag;
+    static constexpr ContextEvent<ResizedTag, int, int> resized{};   // raised when the size changes
 };
 
 }  // namespace engine
