@@ -5,7 +5,7 @@
 #include "game/analytics/DeviceHealthEvents.h"
 #include "game/analytics/FirebaseButtonTap.h"
 #include "tests/game/analytics/AnalyticsTestWorld.h"
-#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/game/RecordingAnalytics.h"
 
 using namespace analytics_test;
 using nlohmann::json;

@@ -15,7 +15,7 @@
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
-#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/game/RecordingAnalytics.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
