@@ -1,5 +1,8 @@
 #include "tests/support/TestWorld.h"
 
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
 
 #include <cstdlib>
@@ -42,9 +45,35 @@ TestWorld::TestWorld(int fps, std::uint64_t seed) : runner_(fps) {
     // The tween pool outlives engine resets; a fresh world starts with no tweens of an old one.
     engine::Tweens::Reset();
     engine::Tweens::Init();
+    sink_ = engine::Log::AddSink([this](engine::LogLevel level, std::string_view text) {
+        if (level != engine::LogLevel::Error) return;
+        std::lock_guard lock(errorsMutex_);
+        errors_.emplace_back(text);
+    });
+}
+
+void TestWorld::ExpectError(std::string substring) {
+    std::lock_guard lock(errorsMutex_);
+    expected_.push_back(std::move(substring));
+}
+
+std::vector<std::string> TestWorld::errors() const {
+    std::lock_guard lock(errorsMutex_);
+    return errors_;
 }
 
 TestWorld::~TestWorld() {
+    engine::Log::RemoveSink(sink_);
+    {
+        std::lock_guard lock(errorsMutex_);
+        for (const std::string& line : errors_) {
+            bool declared = false;
+            for (const std::string& e : expected_) declared = declared || line.find(e) != std::string::npos;
+            if (!declared)
+                ADD_FAILURE() << "error line the test did not expect: \"" << line
+                              << "\" (declare it with ExpectError if the test causes it on purpose)";
+        }
+    }
     engine::Tweens::Reset();
     engine::Engine::Shutdown();
     engine::Preferences::Close();

@@ -79,6 +79,7 @@ TEST_F(SceneTest, WorkerPreparationRunsBeforeTheBuild) {
 }
 
 TEST_F(SceneTest, UnknownSceneLogsAndChangesNothing) {
+    world.ExpectError("has not been added to the build settings");
     SceneManager::LoadSceneAsync(0);
     world.Frame();
     LogCapture log;

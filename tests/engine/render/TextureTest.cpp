@@ -79,6 +79,10 @@ TEST_F(TextureFixture, DecodesPngAndJpegFromFilesAndBytes) {
 }
 
 TEST_F(TextureFixture, RefusesBadInputWithALoggedErrorAndThePlaceholder) {
+    world.ExpectError("refused");
+    world.ExpectError("could not be parsed");
+    world.ExpectError("has no size");
+    world.ExpectError("could not be opened");
     std::string png = Encoded(dir, false);
     std::string jpeg = Encoded(dir, true);
     std::string wide = png;   // header claims 5000 pixels across
@@ -153,6 +157,7 @@ TEST_F(TextureFixture, SceneLoadPreparesArtOnItsWorkerForTheBuildStep) {
 }
 
 TEST_F(TextureFixture, SvgSpriteKeepsItsWorldSizeAndSharpensWhenShownLarger) {
+    world.ExpectError("nope.svg' could not be opened");
     WriteAll(dir / "art.svg", kSvg);
     Sprite::SetScreenPixelsPerUnit(72);
     auto s = Sprite::FromSvgFile(dir / "art.svg", 100);

@@ -119,6 +119,7 @@ TEST(FirebaseManager, ASecondManagerRemovesOnlyItsComponentAndTheFirstKeepsItsQu
 
 TEST(FirebaseManager, FailedDependencyCheckKeepsEverythingQueuedForGood) {
     AnalyticsTestWorld t("", /*enabled=*/false);
+    t.world.ExpectError("Could not resolve all Firebase dependencies");
     engine::LogCapture log;
     FirebaseManager* fm = AddManager();
     bool initialized = false;

@@ -139,6 +139,7 @@ TEST_F(PlayerDataTest, DinoOfASpeciesWithoutHabitatGetsOneInsteadOfBeingLost) {
 }
 
 TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
+    world.ExpectError("saved dinosaurs could not be read");
     const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}", R"([{"id":"zero"}])",
                                   R"([{"id":1,"dinos":[{"colors":[[1.0,0.0,0.0]]}]}])"};
     for (const std::string& text : broken) {

@@ -66,6 +66,7 @@ TEST_F(UnlockFixture, InitShowsThePaintedSpeciesWithItsNameAndRoar) {
 }
 
 TEST_F(UnlockFixture, InitWithAMissingPictureStillNamesAndRoars) {
+    world.ExpectError("no unlock picture template");
     LogCapture log;
     card->Init(nullptr, {}, "Sail", AudioClip::Silent("roar", 0.5f));
     EXPECT_EQ(card->DinoImagePlaceholder->childCount(), 0);

@@ -65,6 +65,7 @@ TEST_F(ShellTest, MainMenuHasNoCurtainAndNoWait) {
 }
 
 TEST_F(ShellTest, UnregisteredSceneLogsAndLeavesTheGameWhereItIs) {
+    world.ExpectError("has not been added to the build settings");
     engine::BuildSettings::Clear();
     engine::LogCapture log;
     mg()->StartGame();

@@ -19,6 +19,8 @@ protected:
     engine::LogCapture log;
 
     void SetUp() override {
+        // A splash left at its default name tries to load that placeholder scene.
+        world.ExpectError("'NOMBRE_ESCENA' couldn't be loaded");
         engine::BuildSettings::Clear();
         engine::BuildSettings::Register({0, "Splash", nullptr, [this](engine::Scene) {
                                              // Left at its default name: the tests start the load themselves.

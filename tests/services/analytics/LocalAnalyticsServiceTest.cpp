@@ -222,6 +222,7 @@ TEST_F(AnalyticsServiceTest, ABatchThatDoesNotFillGoesOutAfterTheDelay) {
 
 TEST(AnalyticsConfigFile, ReadsTheShippedSettingsAndSurvivesABrokenFile) {
     TestWorld world;
+    world.ExpectError("is not a JSON object");
     AnalyticsConfig shipped = AnalyticsConfig::LoadDefault();
     EXPECT_TRUE(shipped.enabled);
     EXPECT_TRUE(shipped.collectorUrl.empty());
