@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Mixer.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -45,19 +46,19 @@ struct State {
     std::vector<std::shared_ptr<AudioClip>> released;
 };
 
-// Both are left alive at exit on purpose: components destroyed by the world's own teardown still
-// unregister here, and a device callback still running at exit still finds its mixer.
-State& S() {
-    static State* s = new State;
-    return *s;
-}
+void CloseSdl(State& s);
 
-// Sources live on the main thread only; the list is separate from the mixer so it survives a
-// Shutdown/Init pair.
-std::vector<AudioSource*>& Sources() {
-    static auto* v = new std::vector<AudioSource*>;
-    return *v;
-}
+// One context's audio. The world goes before it, so sources destroyed by the world's teardown
+// still unregister here; the device is closed (waiting for its callback) before the mixer goes.
+struct ContextAudio {
+    State state;
+    // Sources live on the main thread only; the list is separate from the mixer so it survives
+    // a Shutdown/Init pair.
+    std::vector<AudioSource*> sources;
+    ~ContextAudio() { CloseSdl(state); }
+};
+State& S() { return Context::Current().Get<ContextAudio>().state; }
+std::vector<AudioSource*>& Sources() { return Context::Current().Get<ContextAudio>().sources; }
 
 void SdlCallback(void* user, Uint8* stream, int len) {
     auto* mixer = static_cast<Mixer*>(user);

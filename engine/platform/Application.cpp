@@ -7,13 +7,17 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Context.h"
 #include "engine/platform/HostBridge.h"
 
 namespace engine {
 namespace {
-std::function<bool(const std::string&)> g_opener;
-std::string g_locale;
-bool g_focused = true, g_paused = false;
+struct AppState {
+    std::function<bool(const std::string&)> opener;
+    std::string locale;
+    bool focused = true, paused = false;
+};
+AppState& A() { return Context::Current().Get<AppState>(); }
 }  // namespace
 
 std::string Application::identifier() { return DM_APP_ID; }
@@ -21,7 +25,7 @@ std::string Application::productName() { return DM_PRODUCT_NAME; }
 std::string Application::version() { return DM_VERSION; }
 
 void Application::SetLocale(const std::string& locale) {
-    g_locale = locale;
+    A().locale = locale;
     HostBridge::SetLocaleOverride(locale);
 }
 
@@ -47,37 +51,37 @@ std::string Application::LanguageNameOfLocale(const std::string& locale) {
 // One reading of the locale for the whole game: the host bridge's.
 std::string Application::systemLanguage() { return HostBridge::systemLanguage(); }
 
-bool Application::isFocused() { return g_focused; }
-bool Application::isPaused() { return g_paused; }
+bool Application::isFocused() { return A().focused; }
+bool Application::isPaused() { return A().paused; }
 
 void Application::SetFocused(bool f) {
-    if (f == g_focused) return;
-    g_focused = f;
+    if (f == A().focused) return;
+    A().focused = f;
     Engine::NotifyFocus(f);
 }
 
 void Application::SetPaused(bool p) {
-    if (p == g_paused) return;
-    g_paused = p;
+    if (p == A().paused) return;
+    A().paused = p;
     Engine::NotifyPause(p);
 }
 
 bool Application::OpenURL(const std::string& url) {
-    if (!g_opener) {
+    if (!A().opener) {
         Log::Warning("OpenURL('" + url + "') ignored: no URL opener is installed (Application::SetUrlOpener)");
         return false;
     }
-    return g_opener(url);
+    return A().opener(url);
 }
 
-void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) { g_opener = std::move(opener); }
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) { A().opener = std::move(opener); }
 
 void Application::Quit() { Engine::RequestQuit(); }
 
 void Application::Reset() {
-    g_locale.clear();
-    g_focused = true;
-    g_paused = false;
+    A().locale.clear();
+    A().focused = true;
+    A().paused = false;
 }
 
 }  // namespace engine

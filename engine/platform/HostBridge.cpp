@@ -1,5 +1,6 @@
 // Host bridge for Linux desktops.
 #include "engine/platform/HostBridge.h"
+#include "engine/core/Context.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -147,10 +148,7 @@ struct BridgeState {
         watchdog.reset();
     }
 };
-BridgeState& B() {
-    static BridgeState b;
-    return b;
-}
+BridgeState& B() { return Context::Current().Get<BridgeState>(); }
 
 }  // namespace
 

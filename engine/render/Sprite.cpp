@@ -8,47 +8,70 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
 namespace {
-std::atomic<float> g_screenPpu{72};   // 720 pixels over 10 world units; read by load workers
+struct ScreenScale {
+    std::atomic<float> ppu{72};   // 720 pixels over 10 world units; read by load workers
+};
+std::atomic<float>& ScreenPpu() { return Context::Current().Get<ScreenScale>().ppu; }
 
 // One background thread for re-rasterising art that is shown larger than it was made for, so
 // a zoom that enlarges many sprites at once queues them instead of starting a thread each.
-void RunInBackground(std::function<void()> job) {
-    struct Worker {
-        std::mutex m;
-        std::condition_variable cv;
-        std::deque<std::function<void()>> jobs;
-        Worker() {
-            std::thread([this] {
-                for (;;) {
-                    std::function<void()> j;
-                    {
-                        std::unique_lock lock(m);
-                        cv.wait(lock, [this] { return !jobs.empty(); });
-                        j = std::move(jobs.front());
-                        jobs.pop_front();
-                    }
-                    j();
-                }
-            }).detach();
-        }
-    };
-    static auto* worker = new Worker();   // lives for the whole run, like its thread
-    {
-        std::lock_guard lock(worker->m);
-        worker->jobs.push_back(std::move(job));
+// The worker belongs to the engine context and is joined when the context goes, before the
+// texture cache it fills.
+class BackgroundRaster {
+public:
+    BackgroundRaster() {
+        (void)TextureCache::size();   // the cache is made first, so it is destroyed after this
+        thread_ = std::thread([this] { Loop(); });
     }
-    worker->cv.notify_one();
-}
+    ~BackgroundRaster() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+            jobs_.clear();
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    void Push(std::function<void()> job) {
+        {
+            std::lock_guard lock(m_);
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+    }
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> j;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (stop_) return;
+                j = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            j();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void RunInBackground(std::function<void()> job) { Context::Current().Get<BackgroundRaster>().Push(std::move(job)); }
 }  // namespace
 
 float Sprite::RasterScaleFor(float pixelsPerUnit) {
-    return TextureCache::BucketScale(g_screenPpu.load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
+    return TextureCache::BucketScale(ScreenPpu().load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
 }
 
 void Sprite::PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit) {
@@ -65,9 +88,9 @@ void Sprite::PrepareSvgFiles(const std::vector<std::string>& paths, float pixels
 }
 
 void Sprite::SetScreenPixelsPerUnit(float v) {
-    if (v > 0) g_screenPpu = v;
+    if (v > 0) ScreenPpu() = v;
 }
-float Sprite::screenPixelsPerUnit() { return g_screenPpu.load(); }
+float Sprite::screenPixelsPerUnit() { return ScreenPpu().load(); }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
     auto s = std::make_shared<Sprite>();

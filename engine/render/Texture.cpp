@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Resources.h"
@@ -517,23 +518,24 @@ std::string ResolveContentPath(const std::string& path) {
 // --- Cache ---
 
 namespace {
-std::mutex g_cacheMutex;
-std::map<std::string, std::shared_ptr<Texture>>& Cache() {
-    static auto* c = new std::map<std::string, std::shared_ptr<Texture>>();
-    return *c;
-}
-std::map<std::string, std::pair<float, float>>& Sizes() {
-    static auto* s = new std::map<std::string, std::pair<float, float>>();
-    return *s;
-}
+// One context's textures; load workers reach it too, hence the lock.
+struct CacheState {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Texture>> textures;
+    std::map<std::string, std::pair<float, float>> sizes;
+};
+CacheState& CS() { return Context::Current().Get<CacheState>(); }
+std::map<std::string, std::shared_ptr<Texture>>& Cache() { return CS().textures; }
+std::map<std::string, std::pair<float, float>>& Sizes() { return CS().sizes; }
+
 std::shared_ptr<Texture> Cached(const std::string& key) {
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     auto it = Cache().find(key);
     return it == Cache().end() ? nullptr : it->second;
 }
 std::shared_ptr<Texture> Store(const std::string& key, std::shared_ptr<Texture> t) {
     if (t->isPlaceholder()) return t;   // a fixed file should load on the next try
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     auto [it, inserted] = Cache().emplace(key, t);
     return it->second;
 }
@@ -558,7 +560,7 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     float dw = 0, dh = 0;
     if (!Texture::SvgSize(text, dw, dh, path)) return Texture::Placeholder();
     {
-        std::lock_guard lock(g_cacheMutex);
+        std::lock_guard lock(CS().mutex);
         Sizes()[full] = {dw, dh};
     }
     float s = bucket;
@@ -574,7 +576,7 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
 bool TextureCache::SvgSize(const std::string& path, float& width, float& height) {
     std::string full = ResolveContentPath(path);
     {
-        std::lock_guard lock(g_cacheMutex);
+        std::lock_guard lock(CS().mutex);
         auto it = Sizes().find(full);
         if (it != Sizes().end()) {
             width = it->second.first;
@@ -585,7 +587,7 @@ bool TextureCache::SvgSize(const std::string& path, float& width, float& height)
     std::string text;
     if (!ReadWholeFile(full, text, "SVG file")) return false;
     if (!Texture::SvgSize(text, width, height, path)) return false;
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     Sizes()[full] = {width, height};
     return true;
 }
@@ -600,18 +602,18 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
 
 void TextureCache::Trim() {
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     std::erase_if(Cache(), [](const auto& kv) { return kv.second.use_count() == 1; });
 }
 
 void TextureCache::Clear() {
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     Cache().clear();
     Sizes().clear();
 }
 
 std::size_t TextureCache::size() {
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     return Cache().size();
 }
 
