@@ -1,4 +1,5 @@
 #include "engine/anim/SkeletonArt.h"
+#include "engine/core/Context.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -275,29 +276,31 @@ std::shared_ptr<SkeletonArt> SkeletonArt::Build(const SkeletonData& data, const 
 
 // --- PuppetLibrary ---
 namespace {
-std::mutex g_libMutex;
-std::map<std::string, PuppetAsset>& Library() {
-    static std::map<std::string, PuppetAsset> lib;
-    return lib;
-}
-float g_ppw = 160;
+// One context's puppets; load workers build into it, hence the lock.
+struct LibraryState {
+    std::mutex mutex;
+    std::map<std::string, PuppetAsset> assets;
+    float ppw = 160;
+};
+LibraryState& Lib() { return Context::Current().Get<LibraryState>(); }
+std::map<std::string, PuppetAsset>& Library() { return Lib().assets; }
 }  // namespace
 
 void PuppetLibrary::SetPixelsPerWorld(float ppw) {
-    std::lock_guard lock(g_libMutex);
-    g_ppw = ppw > 0 ? ppw : 160;
+    std::lock_guard lock(Lib().mutex);
+    Lib().ppw = ppw > 0 ? ppw : 160;
 }
 float PuppetLibrary::pixelsPerWorld() {
-    std::lock_guard lock(g_libMutex);
-    return g_ppw;
+    std::lock_guard lock(Lib().mutex);
+    return Lib().ppw;
 }
 void PuppetLibrary::Clear() {
-    std::lock_guard lock(g_libMutex);
+    std::lock_guard lock(Lib().mutex);
     Library().clear();
 }
 
 PuppetAsset PuppetLibrary::Load(const std::string& name) {
-    std::lock_guard lock(g_libMutex);
+    std::lock_guard lock(Lib().mutex);
     auto it = Library().find(name);
     if (it != Library().end()) return it->second;
     PuppetAsset asset;
@@ -320,7 +323,7 @@ PuppetAsset PuppetLibrary::Load(const std::string& name) {
         if (!svg) {
             Log::Error("puppet '" + name + "': art file content/puppets/" + data->art + " not found — check \"art\"");
         } else {
-            art = SkeletonArt::Build(*data, *svg, g_ppw, &err);
+            art = SkeletonArt::Build(*data, *svg, Lib().ppw, &err);
             if (!art) Log::Error(err);
         }
     }

@@ -1,6 +1,7 @@
 // Sound recipes rendered to clips. Each kind has a small renderer below; its parameters and their
 // defaults are listed where it reads them. Everything is deterministic for a given recipe.
 #include "engine/audio/Synth.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -622,10 +623,7 @@ struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
 };
-Cache& TheCache() {
-    static Cache c;
-    return c;
-}
+Cache& TheCache() { return Context::Current().Get<Cache>(); }
 
 bool ValidName(const std::string& n) {
     if (n.empty() || n.size() > 64) return false;

@@ -1,4 +1,5 @@
 #include "engine/ui/Font.h"
+#include "engine/core/Context.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -56,8 +57,10 @@ struct Key {
     bool operator<(const Key& o) const { return style != o.style ? style < o.style : size < o.size; }
 };
 std::map<Key, std::unique_ptr<FontFace>>& Faces() {
-    static std::map<Key, std::unique_ptr<FontFace>> f;
-    return f;
+    struct Faces {
+        std::map<Key, std::unique_ptr<FontFace>> open;
+    };
+    return Context::Current().Get<Faces>().open;
 }
 
 }  // namespace
