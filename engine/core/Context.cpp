@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -25,14 +26,19 @@ int Context::NextSlotIndex() {
 
 Context::Context() : previous_(s_current.load()) {
     Build();
-    s_current.store(this, std::memory_order_release);
+    MakeCurrent(this);
     s_generation.fetch_add(1);
+}
+
+void Context::MakeCurrent(Context* c) {
+    s_current.store(c, std::memory_order_release);
+    s_time = c ? c->time_.get() : nullptr;
+    s_generation.fetch_add(1);   // remembered state belongs to the context that was current
 }
 
 Context::~Context() {
     TearDown();
-    Context* self = this;
-    s_current.compare_exchange_strong(self, previous_ == this ? nullptr : previous_);
+    if (s_current.load() == this) MakeCurrent(previous_ == this ? nullptr : previous_);
     s_generation.fetch_add(1);
 }
 
@@ -49,6 +55,8 @@ void Context::Recreate() {
 }
 
 void Context::Build() {
+    time_ = std::make_unique<TimeState>();
+    if (s_current.load() == this) s_time = time_.get();
     world_.reset(new World());
     {
         std::lock_guard lock(MainThread::Lock());
@@ -73,9 +81,11 @@ Context::SlotBase* Context::Adopt(int index, std::unique_ptr<SlotBase> slot) {
 void Context::TearDown() {
     if (tearingDown_ || !world_) return;
     tearingDown_ = true;
+    s_generation.fetch_add(1);   // forget remembered state from here on
     // Tearing down runs game code (OnDestroy, routine frames) that may still use the engine, so
     // this context stays current until its own state is gone.
-    Context* before = s_current.exchange(this);
+    Context* before = s_current.load();
+    MakeCurrent(this);
     Scheduler::Shutdown();
     world_->Reset();
     Scheduler::Shutdown();
@@ -92,6 +102,7 @@ void Context::TearDown() {
                 if (b.load() == slot.get()) b.store(nullptr);
         }
         slot.reset();
+        s_generation.fetch_add(1);
     }
     {
         std::lock_guard lock(MainThread::Lock());
@@ -101,7 +112,8 @@ void Context::TearDown() {
         std::lock_guard lock(Log::Lock());
         log_.reset();
     }
-    s_current.store(before);
+    time_.reset();
+    MakeCurrent(before == this ? this : before);
     tearingDown_ = false;
 }
 

@@ -23,6 +23,7 @@ namespace engine {
 class World;
 struct MainThreadQueue;
 struct LogState;
+struct TimeState;
 
 class Context {
 public:
@@ -43,7 +44,15 @@ public:
     World& world() { return *world_; }
     MainThreadQueue& mainThreadQueue() { return *queue_; }   // guarded by MainThread's lock
     LogState& log() { return *log_; }                        // guarded by Log's lock
+    // Time is read in every Update, so the current context's clock is one load away.
+    static TimeState& CurrentTime() {
+        if (TimeState* t = s_time) [[likely]] return *t;
+        return *Current().time_;
+    }
     template <typename T> T& Get();   // a folder's state, made on first use (any thread)
+    // The current context's T for main-thread-only state on hot paths (tweens, routines):
+    // remembered until a context is made, remade or destroyed.
+    template <typename T> static T& CurrentMain();
 
 private:
     struct SlotBase {
@@ -65,6 +74,8 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<MainThreadQueue> queue_;
     std::unique_ptr<LogState> log_;
+    std::unique_ptr<TimeState> time_;
+    void MakeCurrent(Context* c);
     // Load workers read slots while the main thread may make new ones: a fixed table of atomics.
     std::atomic<SlotBase*> byIndex_[kMaxSlots] = {};
     std::vector<std::unique_ptr<SlotBase>> made_;   // in the order made; destroyed last first
@@ -74,12 +85,26 @@ private:
 
     static inline std::atomic<Context*> s_current{nullptr};
     static inline std::atomic<std::uint64_t> s_generation{0};
+    static inline TimeState* s_time = nullptr;   // the current context's, main thread only
 };
 
 template <typename T> T& Context::Get() {
     const int i = SlotIndex<T>();
     if (SlotBase* s = byIndex_[i].load(std::memory_order_acquire)) return static_cast<Slot<T>*>(s)->value;
     return static_cast<Slot<T>*>(Adopt(i, std::make_unique<Slot<T>>()))->value;
+}
+
+template <typename T> T& Context::CurrentMain() {
+    struct Cache {
+        std::uint64_t generation = ~std::uint64_t{0};
+        T* state = nullptr;
+    };
+    static Cache cache;   // main thread only
+    if (cache.generation == s_generation.load(std::memory_order_relaxed)) [[likely]] return *cache.state;
+    T* state = &Current().Get<T>();
+    cache.generation = s_generation.load(std::memory_order_relaxed);
+    cache.state = state;
+    return *state;
 }
 
 }  // namespace engine

@@ -36,7 +36,7 @@ struct SchedulerState {
     std::vector<TaskEntry> dueTasks;
 };
 
-SchedulerState& S() { return Context::Current().Get<SchedulerState>(); }
+SchedulerState& S() { return Context::CurrentMain<SchedulerState>(); }
 
 RoutineSlot* FindSlot(std::uint64_t id) {
     for (auto& s : S().slots)
@@ -57,8 +57,7 @@ void Release(RoutineSlot& slot) {
 }
 
 // Resumes one routine; returns false when it has finished or was stopped.
-void ResumeSlot(std::size_t index) {
-    auto& st = S();
+void ResumeSlot(SchedulerState& st, std::size_t index) {
     st.slots[index].running = true;
     Handle h = st.slots[index].handle;
     std::uint64_t id = st.slots[index].id;
@@ -98,7 +97,7 @@ void Step(bool endOfFrame) {
             continue;
         }
         if (!Ready(s, endOfFrame)) continue;
-        ResumeSlot(i);
+        ResumeSlot(st, i);
     }
     if (st.dirty) {
         std::erase_if(st.slots, [](const RoutineSlot& s) { return s.stopped && !s.running; });
@@ -193,7 +192,7 @@ Coroutine Scheduler::Start(Component* owner, Routine routine) {
     st.slots.push_back(std::move(slot));
     std::uint64_t id = st.nextId;
     // Runs at once to its first wait; a routine that finished at once is tidied by the next step.
-    ResumeSlot(st.slots.size() - 1);
+    ResumeSlot(st, st.slots.size() - 1);
     return Coroutine{id};
 }
 

@@ -30,6 +30,19 @@ private:
     double now_ = 0;
 };
 
+// One context's clock and frame counters.
+struct TimeState {
+    double time = 0;
+    double realtime = 0;
+    double startReal = 0;
+    double lastReal = 0;
+    float deltaTime = 0;
+    float unscaledDelta = 0;
+    float timeScale = 1;
+    int frameCount = 0;
+    std::shared_ptr<Clock> clock;
+};
+
 class Time {
 public:
     // --- Reading (game code) ---
@@ -52,18 +65,7 @@ public:
     static void BeginFrame(float maxDelta = 0.1f);
 
 private:
-    struct State {
-        double time = 0;
-        double realtime = 0;
-        double startReal = 0;
-        double lastReal = 0;
-        float deltaTime = 0;
-        float unscaledDelta = 0;
-        float timeScale = 1;
-        int frameCount = 0;
-        std::shared_ptr<Clock> clock;
-    };
-    static State& S() { return Context::Current().Get<State>(); }
+    static TimeState& S() { return Context::CurrentTime(); }
 };
 
 }  // namespace engine

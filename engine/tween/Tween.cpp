@@ -19,7 +19,7 @@
 
 namespace engine::tween_detail {
 
-Store& S() { return Context::Current().Get<Store>(); }
+Store& S() { return Context::CurrentMain<Store>(); }
 
 namespace {
 
