@@ -686,8 +686,8 @@ void Tween::Play() const {
 // --- Set-up ---
 void Tweens::Init() {
     Store& st = S();
-    // Engine resets keep frame hooks, so one registration serves the whole run; adding it again
-    // would step tweens twice a frame, and removing it from inside a hook is not safe.
+    // The hook and the store belong to the same context, so one registration serves it; adding
+    // it again would step tweens twice a frame, and removing it from inside a hook is not safe.
     if (st.hookToken) return;
     st.hookToken = Engine::AddFrameHook(FrameStage::Tweens, [] { Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
 }

@@ -42,9 +42,7 @@ TestWorld::TestWorld(int fps, std::uint64_t seed) : runner_(fps) {
     engine::Paths::SetUserDir(userDir_);
     engine::Resources::SetContentRoot(ContentDir());
     engine::Preferences::Close();
-    // The tween pool outlives engine resets; a fresh world starts with no tweens of an old one.
-    engine::Tweens::Reset();
-    engine::Tweens::Init();
+    engine::Tweens::Init();   // the tween step of this world's context
     sink_ = engine::Log::AddSink([this](engine::LogLevel level, std::string_view text) {
         if (level != engine::LogLevel::Error) return;
         std::lock_guard lock(errorsMutex_);
