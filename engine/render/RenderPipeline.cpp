@@ -27,9 +27,13 @@ struct Item {
     RenderItem other;
 };
 
+// What the current context draws besides renderers: sources (canvases) and overlays.
 struct Sources {
     std::vector<RenderSource> list;
     std::vector<RenderItem> gathered;
+    struct Overlay { int token; std::function<void(DrawList&)> fn; };
+    std::vector<Overlay> overlayFns;
+    int nextOverlay = 1;
 };
 Sources& Src() { return Context::Current().Get<Sources>(); }
 
@@ -48,9 +52,6 @@ struct State {
 
     std::vector<MaskEntry> masks;
     std::vector<std::vector<Vector2>> activeMasks;
-    struct Overlay { int token; std::function<void(DrawList&)> fn; };
-    std::vector<Overlay> overlayFns;
-    int nextOverlay = 1;
 };
 State& S() {
     static auto* s = new State();   // outlives textures released at exit
@@ -114,7 +115,7 @@ SDL_Renderer* RenderPipeline::currentRenderer() { return S().renderer; }
 const RenderStats& RenderPipeline::lastStats() { return S().stats; }
 
 int RenderPipeline::AddOverlay(std::function<void(DrawList&)> fn) {
-    State& s = S();
+    Sources& s = Src();
     int t = s.nextOverlay++;
     s.overlayFns.push_back({t, std::move(fn)});
     return t;
@@ -123,7 +124,7 @@ int RenderPipeline::AddOverlay(std::function<void(DrawList&)> fn) {
 void RenderPipeline::AddSource(RenderSource source) { Src().list.push_back(source); }
 
 void RenderPipeline::RemoveOverlay(int token) {
-    std::erase_if(S().overlayFns, [token](const State::Overlay& o) { return o.token == token; });
+    std::erase_if(Src().overlayFns, [token](const Sources::Overlay& o) { return o.token == token; });
 }
 
 void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
@@ -199,7 +200,7 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     }
     s.list.SetView(1, 0, 0);
     s.list.SetTint({1, 1, 1, 1});
-    for (std::size_t i = 0; i < s.overlayFns.size(); ++i) s.overlayFns[i].fn(s.list);
+    for (std::size_t i = 0; i < src.overlayFns.size(); ++i) src.overlayFns[i].fn(s.list);
     s.list.End();
     s.stats.drawCalls = s.list.drawCalls();
     s.stats.triangles = s.list.triangles();
