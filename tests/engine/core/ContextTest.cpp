@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Core.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/render/SortingLayers.h"
+#include "engine/storage/Preferences.h"
+#include "engine/tween/Tween.h"
 
 namespace {
 
@@ -77,4 +82,26 @@ TEST(Context, WorkPostedWhenNoContextIsLeftIsDroppedNotRun) {
     engine::Context next;
     EXPECT_EQ(engine::MainThread::Drain(), 0);
     EXPECT_EQ(ran, 0);
+}
+
+// Every folder's state goes with its context: a fresh one starts from the defaults.
+TEST(Context, FolderStateStartsAtItsDefaultsInEachFreshContext) {
+    for (int i = 0; i < 2; ++i) {
+        engine::Context c;
+        EXPECT_EQ(engine::Screen::width(), 1280);
+        EXPECT_EQ(engine::SortingLayers::layers().size(), 1u);
+        EXPECT_FALSE(engine::PlayerPrefs::HasKey("left"));
+        EXPECT_FALSE(engine::Input::GetKey(engine::KeyCode::Space));
+        EXPECT_EQ(engine::Time::frameCount(), 0);
+        EXPECT_EQ(engine::Tweens::activeCount(), 0);
+
+        engine::Screen::SetSize(800, 600);
+        engine::SortingLayers::SetLayers({"Back", "Default", "Front"});
+        engine::PlayerPrefs::SetInt("left", 1);
+        engine::Input::KeyDown(engine::KeyCode::Space);
+        engine::Time::BeginFrame();
+        engine::Tweens::Init();
+        engine::Tweens::MoveLocalY(engine::GameObject::Create("Moving")->transform(), 10, 5.0f);
+        EXPECT_EQ(engine::Tweens::activeCount(), 1);
+    }
 }
