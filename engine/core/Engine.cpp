@@ -64,7 +64,12 @@ void Engine::Reset(std::shared_ptr<Clock> clock) {
     Time::SetClock(std::move(clock));
 }
 
-void Engine::Shutdown() { Context::Current().Recreate(); }
+void Engine::Shutdown() {
+    Scheduler::Shutdown();
+    World::Get().Reset();
+    Scheduler::Shutdown();
+    MainThread::Clear();
+}
 
 void Engine::RequestQuit() { F().quit = true; }
 bool Engine::quitRequested() { return F().quit; }

@@ -37,7 +37,10 @@ public:
     // Fresh state for a run or a test: the current context is destroyed and made anew (objects,
     // scenes, routines, tasks, queue, caches, registries, hooks all go), then the clock is set.
     static void Reset(std::shared_ptr<Clock> clock);
-    static void Shutdown();   // the same teardown, leaving an empty context current
+    // End of a run: destroys every object and scene, stops routines and tasks and drops queued
+    // work, but keeps the context's log, caches, audio and bridge, so services stopped after it
+    // still write their last lines. Destroying the context does the rest.
+    static void Shutdown();
 
     // --- Application notices (from the platform) ---
     static void NotifyPause(bool paused);

@@ -55,7 +55,7 @@ TEST(Context, AFreshContextSeesNothingOfAnEarlierOneAndTheOuterOneComesBack) {
     EXPECT_EQ(engine::World::Get().objectCount(), 1u);
 
     FillCurrent();
-    engine::Engine::Shutdown();  // recreated in place
+    engine::Engine::Reset(std::make_shared<engine::ManualClock>());  // recreated in place
     EXPECT_EQ(&engine::Context::Current(), &outer);
     ExpectEmpty();
 }
