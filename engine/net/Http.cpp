@@ -1,6 +1,7 @@
 // The HTTP client over libcurl: a queue of jobs, a few worker threads, results posted to the
 // main thread.
 #include "engine/net/Http.h"
+#include "engine/core/Context.h"
 
 #include <curl/curl.h>
 
@@ -187,10 +188,11 @@ Http::Http(int workers) : impl_(std::make_shared<Impl>()) {
 Http::~Http() { Shutdown(); }
 
 Http& Http::Default() {
-    // Never destroyed: services held in other statics may still cancel through it while the
-    // process exits. The app calls Shutdown() before it returns from main.
-    static Http* client = new Http(2);
-    return *client;
+    // One per engine context: its workers are joined when the context goes.
+    struct DefaultClient {
+        Http client{2};
+    };
+    return Context::Current().Get<DefaultClient>().client;
 }
 
 HttpRequestId Http::Send(HttpRequest request, Callback done) {

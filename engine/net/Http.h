@@ -55,7 +55,7 @@ public:
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
-    // The process-wide client; the app shuts it down before it exits.
+    // The current engine context's client, shut down and joined when the context goes.
     static Http& Default();
 
     // --- Requests ---

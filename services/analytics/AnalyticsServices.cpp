@@ -1,13 +1,23 @@
 // The analytics context: default instances created on first use, or the installed ones.
 #include "services/analytics/AnalyticsServices.h"
 
+#include "engine/core/Context.h"
+#include "engine/net/Http.h"
 #include "services/analytics/LocalAnalyticsService.h"
 #include "services/analytics/LocalRemoteConfigService.h"
 
 namespace services {
 namespace {
-std::shared_ptr<IAnalyticsService>& AnalyticsSlot() { static std::shared_ptr<IAnalyticsService> s; return s; }
-std::shared_ptr<IRemoteConfigService>& RemoteSlot() { static std::shared_ptr<IRemoteConfigService> s; return s; }
+// The services of one engine context, gone with it. The default HTTP client they use is made
+// first, so it is still there when they cancel their requests on the way out.
+struct Slots {
+    Slots() { (void)engine::Http::Default(); }
+    std::shared_ptr<IAnalyticsService> analytics;
+    std::shared_ptr<IRemoteConfigService> remote;
+};
+Slots& S() { return engine::Context::Current().Get<Slots>(); }
+std::shared_ptr<IAnalyticsService>& AnalyticsSlot() { return S().analytics; }
+std::shared_ptr<IRemoteConfigService>& RemoteSlot() { return S().remote; }
 }  // namespace
 
 std::string_view DependencyStatusName(DependencyStatus status) {
