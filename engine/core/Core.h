@@ -1,7 +1,8 @@
-// The engine core in one include: objects, components, scenes, routines, events, time, random,
-// log, the main-thread queue, resources and the frame.
+// The engine core in one include: the context, objects, components, scenes, routines, events,
+// time, random, log, the main-thread queue, resources, the screen and the frame.
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -14,5 +15,6 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
