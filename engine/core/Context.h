@@ -42,8 +42,9 @@ public:
 
     // --- State ---
     World& world() { return *world_; }
-    MainThreadQueue& mainThreadQueue() { return *queue_; }   // guarded by MainThread's lock
-    LogState& log() { return *log_; }                        // guarded by Log's lock
+    // Null while the context is being torn down or remade; read under the named lock.
+    MainThreadQueue* mainThreadQueue() { return queue_.get(); }   // MainThread::Lock()
+    LogState* log() { return log_.get(); }                        // Log::Lock()
     // Time is read in every Update, so the current context's clock is one load away.
     static TimeState& CurrentTime() {
         if (TimeState* t = s_time) [[likely]] return *t;

@@ -25,7 +25,8 @@ LogState& Fallback() {
 }
 LogState& State() {
     Context* c = Context::CurrentOrNull();
-    return c ? c->log() : Fallback();
+    LogState* s = c ? c->log() : nullptr;
+    return s ? *s : Fallback();
 }
 const char* LevelName(LogLevel l) {
     switch (l) {
@@ -56,6 +57,7 @@ void Log::Write(LogLevel level, std::string_view text) {
 }
 
 int Log::AddSink(Sink sink) {
+    (void)Context::Current();   // sinks belong to a context; made outside the lock, which making takes
     std::lock_guard lock(Lock());
     auto& s = State();
     int t = s.nextToken++;
@@ -70,6 +72,7 @@ void Log::RemoveSink(int token) {
 }
 
 bool Log::OpenFile(const std::string& path) {
+    (void)Context::Current();
     std::lock_guard lock(Lock());
     auto& s = State();
     if (s.file) std::fclose(s.file);

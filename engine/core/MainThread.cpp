@@ -18,31 +18,38 @@ std::mutex& MainThread::Lock() {
 void MainThread::Post(std::function<void()> fn) {
     std::lock_guard lock(Lock());
     // Workers never make a context: with none current the work has nowhere to run.
-    if (Context* c = Context::CurrentOrNull()) c->mainThreadQueue().queue.push_back(std::move(fn));
+    if (Context* c = Context::CurrentOrNull())
+        if (MainThreadQueue* q = c->mainThreadQueue()) q->queue.push_back(std::move(fn));
 }
 
 int MainThread::Drain() {
-    MainThreadQueue& q = Context::Current().mainThreadQueue();
+    Context& context = Context::Current();   // made outside the lock: making one takes it
+    std::vector<std::function<void()>> running;
     {
         std::lock_guard lock(Lock());
-        if (q.queue.empty()) return 0;
-        q.running.swap(q.queue);
+        MainThreadQueue* q = context.mainThreadQueue();
+        if (!q || q->queue.empty()) return 0;
+        running.swap(q->queue);
     }
-    std::vector<std::function<void()>> running;
-    running.swap(q.running);
     int n = 0;
     for (auto& fn : running) {
         fn();
         ++n;
     }
+    // Hand the emptied buffer back, so a steady trickle of posts allocates nothing.
+    running.clear();
+    std::lock_guard lock(Lock());
+    if (Context* c = Context::CurrentOrNull())
+        if (MainThreadQueue* q = c->mainThreadQueue(); q && q->queue.empty()) q->queue.swap(running);
     return n;
 }
 
 bool MainThread::IsMainThread() { return std::this_thread::get_id() == g_main.load(); }
 void MainThread::MarkCurrentAsMain() { g_main.store(std::this_thread::get_id()); }
 void MainThread::Clear() {
+    Context& context = Context::Current();
     std::lock_guard lock(Lock());
-    Context::Current().mainThreadQueue().queue.clear();
+    if (MainThreadQueue* q = context.mainThreadQueue()) q->queue.clear();
 }
 
 }  // namespace engine

@@ -20,7 +20,6 @@ public:
 
 struct MainThreadQueue {
     std::vector<std::function<void()>> queue;
-    std::vector<std::function<void()>> running;
 };
 
 }  // namespace engine
