@@ -17,7 +17,7 @@ struct State {
     std::set<std::string> warned;
 };
 State& S() {
-    return Context::Current().Get<State>();
+    return Context::CurrentMain<State>();   // main thread only; read for every renderer drawn
 }
 int IdFor(State& s, const std::string& name) {
     auto it = s.ids.find(name);
