@@ -15,8 +15,6 @@ public:
     void GetRemoteInfo();      // OnRemoteConfigReady handler
     void OpenRemoteConfig();   // the click action: logs and opens `link`
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
     void OnDisable() override;

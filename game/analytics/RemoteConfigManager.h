@@ -47,8 +47,6 @@ public:
     void FetchComplete(const services::FetchResult& fetchTask);
     engine::Routine CargarRemoteConfigCross();               // reads the keys, downloads the picture
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override;
     void OnEnable() override;
