@@ -124,7 +124,7 @@ public:
     static void SetLocaleOverride(const std::string& name);  // e.g. "es_ES" (the app's --locale); "" clears
 
     // --- Low memory ---
-    static inline Event<> lowMemory;      // raised on the main thread
+    static inline Event<> lowMemory;      // raised on the main thread, after the caches were trimmed (TrimCaches)
     static void StartLowMemoryMonitor(LowMemorySettings settings = {});
     static void StopLowMemoryMonitor();
     static void SimulateLowMemory();      // same path as a real notice: raised at the next queue drain

@@ -7,7 +7,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
-#include "engine/render/Sprite.h"
 
 namespace {
 
@@ -24,9 +23,6 @@ struct Loaded {
 
 // Keyed by the full folder path, so a test that points the content root elsewhere gets its own
 // definitions while pointers handed out earlier stay valid.
-// Bones are drawn about two world units across (a 512-pixel document).
-constexpr float kBonePixelsPerUnit = 256;
-
 std::mutex& CacheMutex() {
     static std::mutex m;
     return m;
@@ -113,7 +109,6 @@ std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resource
             continue;
         }
         if (!def->RoarRecipe.empty()) def->Roar = engine::Synth::Load(def->RoarRecipe);
-        for (const std::string& art : def->BoneArt) def->Bones.push_back(engine::Sprite::FromSvgFile(art, kBonePixelsPerUnit));
         loaded.view.push_back(def.get());
         loaded.owned.push_back(std::move(def));
     }

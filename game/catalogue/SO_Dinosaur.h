@@ -1,7 +1,8 @@
 // A species definition: everything each scene needs to play one dinosaur species.
 // Definitions are content (content/species/*.json, resource folder "ScriptableObjects"); they
 // are read-only at run time and stay loaded for the whole run, so a plain pointer to one is
-// safe to keep.
+// safe to keep. They hold no pictures: the scene that draws a species rasterises its art and
+// lets it go when it unloads.
 #pragma once
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ public:
     std::shared_ptr<engine::AudioClip> Roar;                 // synthesised from RoarRecipe
     TemplateRef DinoPrefab;                                  // puppet with a Dinosaur component
     TemplateRef PuzzleShape;                                 // silhouette the bones are dropped on
-    std::vector<std::shared_ptr<engine::Sprite>> Bones;      // one per bone to dig out
+    std::vector<std::shared_ptr<engine::Sprite>> Bones;      // ready-made bone sprites (tests); else the dig uses BoneArt
     std::vector<TemplateRef> puzzleShuffles;                 // alternative piece layouts
     TemplateRef UnlockImage;                                 // picture of the unlock card
     TemplateRef Bioma;                                       // museum habitat

@@ -9,15 +9,16 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/core/Resources.h"
 #include "game/characters/Dinosaur.h"
+#include "game/scenes/Palette.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr float kSnapshotPpw = 100;         // pixels per world unit of the outline and silhouette
-const Color kInk = Color::FromHex(0x2B2340);
 
-// The colouring scene's pictures of the lifeless pose, made once per species.
+// The colouring scene's pictures of the lifeless pose. Made once per species while some scene
+// or some dinosaur holds them; the cache only remembers them, it does not keep them.
 struct PosePictures {
     std::shared_ptr<Sprite> outline, silhouette;
     Vector2 center;                          // skeleton-space centre of both pictures
@@ -31,19 +32,20 @@ struct PosePictures {
 
 std::mutex g_picturesMutex;
 
-const PosePictures& PicturesOf(const std::string& slug) {
-    std::lock_guard lock(g_picturesMutex);
-    static std::map<std::string, PosePictures> cache;
-    auto it = cache.find(slug);
-    if (it != cache.end()) return it->second;
-    PosePictures& p = cache[slug];
+std::map<std::string, std::weak_ptr<const PosePictures>>& PicturesCache() {
+    static std::map<std::string, std::weak_ptr<const PosePictures>> cache;
+    return cache;
+}
+
+PosePictures MakePictures(const std::string& slug) {
+    PosePictures p;
     Puppet puppet;
     if (!puppet.Load(slug)) return p;
     puppet.animation = "dead";
     puppet.PoseOwn(0);
     RgbaImage pose = SnapshotPose(puppet, kSnapshotPpw, 12, &p.center);
-    p.outline = SpriteFromImage(OutlineOf(pose, kInk, 7), kSnapshotPpw, slug + " outline");
-    p.silhouette = SpriteFromImage(SilhouetteOf(pose, kInk), kSnapshotPpw, slug + " silhouette");
+    p.outline = SpriteFromImage(OutlineOf(pose, Palette::Outline, 7), kSnapshotPpw, slug + " outline");
+    p.silhouette = SpriteFromImage(SilhouetteOf(pose, Palette::Outline), kSnapshotPpw, slug + " silhouette");
     const Skeleton& sk = *puppet.skeleton();
     const auto& quads = puppet.asset().art->quads;
     for (int area = 0;; ++area) {
@@ -63,12 +65,17 @@ const PosePictures& PicturesOf(const std::string& slug) {
     return p;
 }
 
-std::shared_ptr<Sprite> Picture(const std::string& file) {
+std::shared_ptr<const PosePictures> PicturesOf(const std::string& slug) {
     std::lock_guard lock(g_picturesMutex);
-    static std::map<std::string, std::shared_ptr<Sprite>> cache;
-    auto& slot = cache[file];
-    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
-    return slot;
+    auto& cache = PicturesCache();
+    if (auto held = cache[slug].lock()) return held;
+    auto made = std::make_shared<const PosePictures>(MakePictures(slug));
+    cache[slug] = made;
+    return made;
+}
+
+std::shared_ptr<Sprite> Picture(const std::string& file) {
+    return Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
 }
 
 SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int order, Color color = Color::white()) {
@@ -92,7 +99,8 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     ground->SetActive(false);
     dino->_GroundShadow = ground->transform();
 
-    const PosePictures& pics = PicturesOf(settings.slug);
+    const auto held = PicturesOf(settings.slug);
+    const PosePictures& pics = *held;
     GameObject* shadow = GameObject::Create("Shadow", root.transform());
     shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
     AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
@@ -165,11 +173,18 @@ const std::vector<DinoTemplateSettings>& DinoTemplates::Species() {
     return species;
 }
 
-void DinoTemplates::Prepare(const std::string& slug) {
+std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug) {
     PuppetLibrary::Load(slug);
-    PicturesOf(slug);
-    Picture("ground_shadow.svg");
-    Picture("bowl.svg");
+    struct Held {
+        std::shared_ptr<const PosePictures> pictures;
+        std::shared_ptr<Sprite> shadow, bowl;
+    };
+    return std::make_shared<const Held>(Held{PicturesOf(slug), Picture("ground_shadow.svg"), Picture("bowl.svg")});
+}
+
+void DinoTemplates::Trim() {
+    std::lock_guard lock(g_picturesMutex);
+    std::erase_if(PicturesCache(), [](const auto& kv) { return kv.second.expired(); });
 }
 
 void DinoTemplates::RegisterAll() {

@@ -34,7 +34,7 @@ public:
     static constexpr int kMaxTries = 50000;          // placement tries per bone before giving up
     static constexpr float kBoneSpacing = 1.2f;      // world units between bones of one dig
     static constexpr float kKeepAway = 2.5f;         // world units from the backpack and the guide
-    static constexpr float kBonePixelsPerUnit = 400; // bone art drawn from the species' SVG files
+    static constexpr float kBonePixelsPerUnit = 256; // bone art (512-px documents) about two units across
 
     // --- Wiring (set by the scene builder) ---
     engine::Ref<engine::GameObject> digParticles;             // particles under the finger (itself and children)

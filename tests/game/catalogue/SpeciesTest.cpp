@@ -24,11 +24,12 @@ TEST(SpeciesTest, ShippedSpeciesKeepTheRulesTheScenesRelyOn) {
         diets.insert(d.Diet);
         ASSERT_TRUE(d.Roar);
         EXPECT_GT(d.Roar->length(), 0.3f);
-        EXPECT_GE(d.Bones.size(), 4u);
-        EXPECT_LE(d.Bones.size(), 8u);
-        for (const auto& bone : d.Bones) {
-            ASSERT_TRUE(bone);
-            EXPECT_TRUE(bone->isSvg()) << bone->name();  // a placeholder means a missing file
+        EXPECT_GE(d.BoneArt.size(), 4u);
+        EXPECT_LE(d.BoneArt.size(), 8u);
+        EXPECT_TRUE(d.Bones.empty());  // the definitions hold no pictures; the dig makes them
+        for (const std::string& art : d.BoneArt) {
+            auto bone = engine::Sprite::FromSvgFile(art);
+            EXPECT_TRUE(bone->isSvg()) << art;  // a placeholder means a missing file
         }
     }
     EXPECT_EQ(diets, (std::set<DinoDiet>{DinoDiet::Meat, DinoDiet::Fish, DinoDiet::Plants}));

@@ -8,6 +8,9 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
+#include "engine/platform/HostBridge.h"
+#include "engine/core/MemoryTrim.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "game/dig/Bone.h"
@@ -43,9 +46,11 @@ protected:
         RegisterCharacterTemplates();
         RegisterDigScene();
         SceneManager::SetDeterministicLoads(true);
+        if (!StartsInTheDig()) return;
         SceneManager::LoadSceneAsync(2);
         world.Seconds(1.6);  // the entry choreography is over
     }
+    virtual bool StartsInTheDig() const { return true; }
     void TearDown() override {
         platform.Close();
         BuildSettings::Clear();
@@ -143,6 +148,41 @@ TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
     for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
     EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
     EXPECT_TRUE(platform.Screenshot(shots + "/dig_hint.png"));
+}
+
+class DigSceneMemoryTest : public DigSceneTest {
+protected:
+    bool StartsInTheDig() const override { return false; }
+};
+
+// The dig's art belongs to the dig: after each of ten loads and unloads the texture memory is
+// back where it was before the first, and a low-memory notice trims what nothing holds.
+TEST_F(DigSceneMemoryTest, TenLoadsAndUnloadsGiveTheTextureMemoryBack) {
+    constexpr int kEmpty = 9;
+    BuildSettings::Register({kEmpty, "Empty", nullptr, [](Scene) { GameObject::Create("Nothing"); }});
+    auto loadAndSettle = [&](int index) {
+        SceneManager::LoadSceneAsync(index);
+        world.Seconds(0.5);
+    };
+    loadAndSettle(kEmpty);
+    const std::size_t base = TextureCache::bytes();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        loadAndSettle(2);
+        ASSERT_NE(Dig(), nullptr);
+        EXPECT_GT(TextureCache::bytes(), base);  // the dig's art is held while it is loaded
+        loadAndSettle(kEmpty);
+        ASSERT_EQ(Dig(), nullptr);
+        EXPECT_EQ(TextureCache::bytes(), base);  // and gone with it (the unload trims the cache)
+    }
+
+    // Art that no scene holds any more goes on the host's notice.
+    auto stray = TextureCache::Svg("art/dig/sky.svg", 1);
+    stray.reset();
+    EXPECT_GT(TextureCache::bytes(), base);
+    HostBridge::SimulateLowMemory();
+    world.Frame();
+    EXPECT_EQ(TextureCache::bytes(), base);
 }
 
 }  // namespace
