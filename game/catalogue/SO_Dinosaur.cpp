@@ -41,6 +41,57 @@ bool ReadTemplate(const nlohmann::json& j, const char* key, TemplateRef& out) {
     return true;
 }
 
+// [x, y] or [x, y, z]; a missing key keeps `out`.
+bool ReadPoint(const nlohmann::json& j, const char* key, engine::Vector3& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_array() || it->size() < 2 || it->size() > 3) return false;
+    for (const auto& e : *it)
+        if (!e.is_number()) return false;
+    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), it->size() == 3 ? (*it)[2].get<float>() : 0.0f};
+    return true;
+}
+
+bool ReadNumber(const nlohmann::json& j, const char* key, float& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_number()) return false;
+    out = it->get<float>();
+    return true;
+}
+
+bool ReadPuppet(const nlohmann::json& j, PuppetPlacement& out, std::string& error) {
+    auto p = j.find("Puppet");
+    if (p == j.end() || p->is_null()) return true;
+    if (!p->is_object()) {
+        error = "\"Puppet\" must be an object with \"Slug\" and the scenes' positions";
+        return false;
+    }
+    if (auto s = p->find("Slug"); s != p->end()) {
+        if (!s->is_string()) {
+            error = "\"Puppet\".\"Slug\" must be a puppet name (text)";
+            return false;
+        }
+        out.slug = s->get<std::string>();
+    }
+    engine::Vector3 bowl{out.bowlOffset.x, out.bowlOffset.y, 0};
+    const std::pair<const char*, bool> fields[] = {
+        {"ColorPosition", ReadPoint(*p, "ColorPosition", out.colorPosition)},
+        {"ColorScale", ReadNumber(*p, "ColorScale", out.colorScale)},
+        {"EatPosition", ReadPoint(*p, "EatPosition", out.eatPosition)},
+        {"EatScale", ReadNumber(*p, "EatScale", out.eatScale)},
+        {"BowlOffset", ReadPoint(*p, "BowlOffset", bowl)},
+    };
+    for (const auto& [name, ok] : fields)
+        if (!ok) {
+            error = std::string("\"Puppet\".\"") + name + "\" must be " +
+                    (std::string(name).find("Scale") != std::string::npos ? "a number" : "[x, y] in world units");
+            return false;
+        }
+    out.bowlOffset = {bowl.x, bowl.y};
+    return true;
+}
+
 }  // namespace
 
 const engine::Template* TemplateRef::get() const {
@@ -88,7 +139,7 @@ bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::strin
         error = "template fields must be template names (text)";
         return false;
     }
-    return true;
+    return ReadPuppet(j, out.Puppet, error);
 }
 
 std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resourceFolder) {

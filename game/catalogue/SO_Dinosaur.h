@@ -24,6 +24,16 @@ struct TemplateRef {
     explicit operator bool() const { return !name.empty(); }
 };
 
+// How a species' puppet stands in the scenes that show it (world units of the main camera).
+struct PuppetPlacement {
+    std::string slug;                   // content/puppets/<slug>.json
+    engine::Vector3 colorPosition;      // world position in the colouring scene
+    float colorScale = 1.2f;
+    engine::Vector3 eatPosition;        // world position in the feeding scene
+    float eatScale = 1.0f;
+    engine::Vector2 bowlOffset;         // bowl beside the head, local to the puppet's feet
+};
+
 class SO_Dinosaur {
 public:
     int ID = 0;                                              // habitat key and museum position
@@ -37,6 +47,7 @@ public:
     TemplateRef UnlockImage;                                 // picture of the unlock card
     TemplateRef Bioma;                                       // museum habitat
     TemplateRef Inspect;                                     // close-up set
+    PuppetPlacement Puppet;                                  // the puppet the templates above show
 
     // Where the content came from (kept so art and sound can be prepared off the main thread).
     std::string RoarRecipe;                                  // content/sounds/<RoarRecipe>.json

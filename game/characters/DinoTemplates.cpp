@@ -7,6 +7,7 @@
 #include "engine/anim/PuppetSnapshot.h"
 #include "engine/input/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/characters/Dinosaur.h"
 #include "game/scenes/Palette.h"
@@ -86,7 +87,7 @@ SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int ord
     return s;
 }
 
-void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
+void BuildPrefab(const PuppetPlacement& settings, GameObject& root) {
     auto* dino = root.AddComponent<Dinosaur>();
     dino->Roar = root.AddComponent<AudioSource>();
     dino->colorValues = {settings.colorPosition, Vector3(settings.colorScale, settings.colorScale, 1)};
@@ -146,7 +147,7 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     dino->_Bowl = bowl->transform();
 }
 
-void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
+void BuildUnlockImage(const PuppetPlacement& settings, GameObject& root) {
     GameObject* puppet = GameObject::Create("Puppet", root.transform());
     auto* dino = puppet->AddComponent<Dinosaur>();
     auto* graphic = puppet->AddComponent<SkeletonGraphic>();
@@ -161,16 +162,11 @@ void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
 
 }  // namespace
 
-const std::vector<DinoTemplateSettings>& DinoTemplates::Species() {
-    static const std::vector<DinoTemplateSettings> species = {
-        {.slug = "rex", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.0f, .bowlOffset = {4.1f, 0.35f}},
-        {.slug = "sail", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.0f, .bowlOffset = {4.3f, 0.35f}},
-        {.slug = "trike", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.3f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.05f, .bowlOffset = {4.2f, 0.35f}},
-    };
-    return species;
+std::vector<PuppetPlacement> DinoTemplates::Species() {
+    std::vector<PuppetPlacement> out;
+    for (const SO_Dinosaur* def : SO_Dinosaur::LoadAll())
+        if (!def->Puppet.slug.empty()) out.push_back(def->Puppet);
+    return out;
 }
 
 std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug) {
@@ -188,8 +184,13 @@ void DinoTemplates::Trim() {
 }
 
 void DinoTemplates::RegisterAll() {
-    for (const DinoTemplateSettings& s : Species()) {
-        Resources::RegisterTemplate({PrefabName(s.slug), [s](GameObject& root) { BuildPrefab(s, root); }});
-        Resources::RegisterTemplate({UnlockName(s.slug), [s](GameObject& root) { BuildUnlockImage(s, root); }});
+    for (const SO_Dinosaur* def : SO_Dinosaur::LoadAll()) {
+        const PuppetPlacement s = def->Puppet;
+        if (s.slug.empty()) {
+            Log::Error("species '" + def->Name + "' names no puppet — add \"Puppet\": {\"Slug\": ...} to its file in content/species");
+            continue;
+        }
+        if (def->DinoPrefab) Resources::RegisterTemplate({def->DinoPrefab.name, [s](GameObject& root) { BuildPrefab(s, root); }});
+        if (def->UnlockImage) Resources::RegisterTemplate({def->UnlockImage.name, [s](GameObject& root) { BuildUnlockImage(s, root); }});
     }
 }
