@@ -132,6 +132,7 @@ TEST_F(DigSceneMemoryTest, TenLoadsAndUnloadsGiveTheTextureMemoryBack) {
     BuildSettings::Register({kEmpty, "Empty", nullptr, [](Scene) { GameObject::Create("Nothing"); }});
     auto loadAndSettle = [&](int index) { Load(index, 0.5); };
     loadAndSettle(kEmpty);
+    TextureCache::Trim();  // what earlier tests of this process left behind
     const std::size_t base = TextureCache::bytes();
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
