@@ -10,7 +10,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
 #include "engine/input/Collider2D.h"
-#include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
@@ -18,7 +17,6 @@
 #include "engine/render/Texture.h"
 #include "engine/scratch/ScratchCard.h"
 #include "engine/tween/Tween.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/dig/Bone.h"
 #include "game/dig/BonesBackpack.h"
@@ -27,7 +25,6 @@
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
-#include "game/shell/EventsManager.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -180,13 +177,6 @@ void BuildParticles(GameObject* holder, const Assets& a) {
                       .color = Palette::WithAlpha(Palette::Sand, 0.7f), .endColor = Palette::WithAlpha(Palette::Sand, 0)};
 }
 
-// Alone in its scene the dig needs the hub, the analytics and a camera of its own.
-void EnsureSceneServices() {
-    if (!EventsManager::Instance) GameObject::Create("EventsManager")->AddComponent<EventsManager>();
-    if (!FirebaseManager::Instance) GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
-    if (!Camera::main()) MainCamera();
-}
-
 const SO_Dinosaur* SceneSpecies() {
     auto all = SO_Dinosaur::LoadAll();
     return all.empty() ? nullptr : all.front();
@@ -194,7 +184,7 @@ const SO_Dinosaur* SceneSpecies() {
 
 void BuildDigScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
-    EnsureSceneServices();
+    StandAloneServices();
 
     SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
     GameObject* field = GameObject::Create("Field");

@@ -9,6 +9,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UI.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/shell/EventsManager.h"
 
 using namespace engine;
 
@@ -37,6 +39,12 @@ Camera* MainCamera(Transform* parent, CameraSettings settings) {
     if (settings.raycaster) cam->AddComponent<Physics2DRaycaster>();
     if (settings.listener) cam->AddComponent<AudioListener>();
     return camera;
+}
+
+void StandAloneServices() {
+    if (!EventsManager::Instance) GameObject::Create("EventsManager")->AddComponent<EventsManager>();
+    if (!FirebaseManager::Instance) GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
+    if (!Camera::main()) MainCamera();
 }
 
 Canvas* AddCanvas(GameObject& g, int order, RenderMode mode) {

@@ -4,13 +4,18 @@
 // How to build a minigame's scene with it:
 //   1. Prepare (worker thread): make the scene's art and sounds into a struct and hand it to a
 //      PreparedAssets<T>; nothing else may hold them.
-//        void Prepare() { g_assets.Prepare([] { return Assets{.sky = Art("art/eat/sky.svg")}; }); }
-//   2. Build (main thread): take them back, let the scene hold them, then place the objects.
-//        const Assets& a = HoldForScene(g_assets.Take(MakeAssets));
-//        MainCamera();
-//        SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
-//        Button* play = MakeButton("Play", MakeCanvas("UI", nullptr, 0), "art/shell/btn_play.svg", {0, 0}, {300, 300});
-//        Breathe(play->transform(), 1.07f, 0.8f);
+//        struct Assets { std::shared_ptr<engine::Sprite> sky; };
+//        Assets MakeAssets() { return {.sky = Art("art/eat/sky.svg", {.pixelsPerUnit = 108})}; }
+//        SceneKit::PreparedAssets<Assets> g_assets;
+//        void Prepare() { g_assets.Prepare(MakeAssets); }
+//   2. Build (main thread): take them back, let the scene hold them, then say what is there.
+//        void Build(engine::Scene) {
+//            const Assets& a = HoldForScene(g_assets.Take(MakeAssets));
+//            StandAloneServices();  // or only the camera: MainCamera();
+//            SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSkyOrder);
+//            Button* play = MakeButton("Play", *MakeCanvas("UI", nullptr, 0), "art/shell/btn_play.svg", {0, 0}, {300, 300});
+//            Breathe(play->transform(), 1.07f, 0.8f);
+//        }
 //   3. Register: BuildSettings::Register({index, name, Prepare, Build}) from RegisterGameScenes.
 // Assets held this way go when the scene unloads (the texture cache is trimmed then), so no
 // file-level cache keeps a scene's art for the whole run. Colours come from Palette.h.
@@ -55,6 +60,9 @@ struct CameraSettings {
 };
 // The orthographic main camera of the art guide's reference frame (half-height 5 units).
 engine::Camera* MainCamera(engine::Transform* parent = nullptr, CameraSettings settings = {});
+// A minigame loaded alone (tests, tools, a scene opened directly) finds no persistent root:
+// this adds the notification hub, the analytics and a main camera where they are missing.
+void StandAloneServices();
 
 // --- UI (canvas units of the 1920x1080 reference screen) ---
 // Makes `g` a canvas root with its scaler.
