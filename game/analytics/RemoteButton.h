@@ -17,9 +17,7 @@ public:
 
 protected:
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void Show(const PromoSpriteRef& sprite);
-    engine::EventToken readyToken_ = 0;
 };

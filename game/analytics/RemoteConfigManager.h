@@ -50,8 +50,4 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    engine::EventToken initToken_ = 0;
 };
