@@ -14,6 +14,7 @@ class FpsReadout : public engine::Component {
 public:
     engine::Ref<engine::Text> label;
 protected:
+    bool WantsUpdate() const override { return true; }
     void Update() override {
         ++frames_;
         const double now = engine::Time::realtimeSinceStartupAsDouble();
@@ -28,7 +29,6 @@ private:
     int frames_ = 0;
     double since_ = 0;
 public:
-    std::string TypeName() const override { return "FpsReadout"; }
 };
 
 }  // namespace

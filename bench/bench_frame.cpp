@@ -25,6 +25,7 @@ namespace {
 struct Spinner : Component {
     float angle = 0;
     int resumes = 0;
+    bool WantsUpdate() const override { return true; }
     void Update() override { angle += Time::deltaTime() * 90.0f; }
     Routine Tick() {
         while (true) {

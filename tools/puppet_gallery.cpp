@@ -102,7 +102,7 @@ bool RenderScenes(const std::string& out) {
 int main(int argc, char** argv) {
     std::string content = "content", out = "gallery";
     float ppu = 55;      // pixels per world unit in the strips
-    std::vector<std::string> puppets = {"rex", "sail", "trike"};
+    std::vector<std::string> puppets;  // every species' puppet unless --puppets names some
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--content") content = argv[i + 1];
@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
         else if (a == "--ppu") ppu = std::stof(argv[i + 1]);
     }
     Resources::SetContentRoot(content);
+    if (puppets.empty())
+        for (const PuppetPlacement& sp : DinoTemplates::Species()) puppets.push_back(sp.slug);
     std::filesystem::create_directories(out);
     const int frameW = static_cast<int>(9 * ppu), frameH = static_cast<int>(6.5f * ppu), frames = 5;
     int failures = 0;

@@ -96,9 +96,6 @@ public:
     void Advance(float dt);                 // transitions, one-shot returns, state clocks
     void ApplyPose(Skeleton& skeleton) const;  // the current (and fading) states' pose, added on the setup pose
 
-    std::string TypeName() const override { return "Animator"; }
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
     void OnDisable() override;

@@ -26,7 +26,6 @@ class Texture;
 // A renderer whose picture is a mesh of textured triangles built every frame.
 class MeshRenderer : public Renderer {
 public:
-    std::string TypeName() const override { return "MeshRenderer"; }
 };
 
 class SkeletonRenderer : public MeshRenderer, public SkeletonHolder {
@@ -47,8 +46,6 @@ public:
     void Render(DrawList& list) override;
     void BuildMesh(PuppetMesh& mesh) const;          // this frame's triangles in world space
     Affine2 skeletonToWorld() const;
-
-    std::string TypeName() const override { return "SkeletonRenderer"; }
 
 protected:
     void Awake() override;
@@ -80,8 +77,6 @@ public:
     Affine2 skeletonToLocal() const {
         return Affine2::Scale(unitsPerWorld, unitsPerWorld) * Affine2::Translation(-origin.x, -origin.y);
     }
-
-    std::string TypeName() const override { return "SkeletonGraphic"; }
 
 protected:
     void Awake() override;

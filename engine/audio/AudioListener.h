@@ -15,7 +15,6 @@ public:
     static float volume();
 
 protected:
-    bool WantsUpdate() const override { return false; }
 };
 
 }  // namespace engine

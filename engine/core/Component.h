@@ -9,6 +9,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 
 namespace engine {
 
@@ -52,13 +53,18 @@ protected:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // Handlers added here are removed when the component is disabled or destroyed; sign up in
+    // OnEnable.
+    Subscriptions subscriptions;
+
 public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
 
-    // Whether this component wants Update/LateUpdate calls; components without per-frame work
-    // may return false to stay out of the frame's lists.
-    virtual bool WantsUpdate() const { return true; }
+    // Whether this component wants Update/LateUpdate calls; a component with per-frame work
+    // says so, the rest stay out of the frame's lists.
+    virtual bool WantsUpdate() const { return false; }
     virtual bool WantsLateUpdate() const { return false; }
 
 private:

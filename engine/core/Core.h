@@ -1,5 +1,6 @@
 // The engine core in one include: the context, objects, components, scenes, routines, events,
-// time, random, log, the main-thread queue, resources, the screen and the frame.
+// time, random, log, the main-thread queue, resources, the screen, cache trimming, scoped
+// subscriptions and the frame.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Context.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Math.h"
+#include "engine/core/MemoryTrim.h"
 #include "engine/core/Object.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
@@ -16,5 +18,6 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Subscriptions.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"

@@ -53,9 +53,6 @@ public:
     // Increments whenever this transform or an ancestor moves; renderers cache by it.
     std::uint64_t version() const;
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Transform"; }
-
 private:
     friend class GameObject;
     friend class World;

@@ -149,6 +149,7 @@ void World::DisableComponent(Component* c) {
     c->live_ = false;
     RemoveFromLists(c);
     c->OnDisable();
+    c->subscriptions.Clear();  // after OnDisable, which may still raise through them
 }
 
 void World::AddToLists(Component* c) {
@@ -419,6 +420,7 @@ void World::DestroyComponentNow(Component* c, bool objectGoing) {
         c->pendingBuild_ = false;
     }
     if (c->awoken_ && c != c->gameObject_->transform_) c->OnDestroy();
+    c->subscriptions.Clear();  // anything added outside OnEnable goes with the component
     if (!objectGoing) {
         auto& v = c->gameObject_->components_;
         auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });

@@ -17,7 +17,6 @@ public:
     bool OverlapPoint(Vector2 world) const;     // false when not active and enabled
     virtual Bounds bounds() const = 0;          // world space
     static const std::vector<Collider2D*>& All();
-    bool WantsUpdate() const override { return false; }
 protected:
     virtual bool ContainsLocal(Vector2 local) const = 0;
     Bounds BoundsOfLocal(Vector2 min, Vector2 max) const;
@@ -29,7 +28,6 @@ class BoxCollider2D : public Collider2D {
 public:
     Vector2 size{1, 1};
     Bounds bounds() const override;
-    std::string TypeName() const override { return "BoxCollider2D"; }
 protected:
     bool ContainsLocal(Vector2 local) const override;
 };
@@ -38,7 +36,6 @@ class CircleCollider2D : public Collider2D {
 public:
     float radius = 0.5f;
     Bounds bounds() const override;
-    std::string TypeName() const override { return "CircleCollider2D"; }
 protected:
     bool ContainsLocal(Vector2 local) const override;
 };
@@ -47,7 +44,6 @@ class PolygonCollider2D : public Collider2D {
 public:
     std::vector<Vector2> points;   // local units, any winding; may be concave
     Bounds bounds() const override;
-    std::string TypeName() const override { return "PolygonCollider2D"; }
 protected:
     bool ContainsLocal(Vector2 local) const override;
 };

@@ -12,8 +12,6 @@ class Physics2DRaycaster : public Component {
 public:
     // Hits at a screen point, topmost first (renderer sorting, then nearest to the camera).
     void Raycast(Vector2 screen, std::vector<RaycastResult>& out) const;
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Physics2DRaycaster"; }
 };
 
 }  // namespace engine

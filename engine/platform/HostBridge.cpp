@@ -21,6 +21,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/MemoryTrim.h"
+#include "engine/render/Texture.h"
 
 extern char** environ;
 
@@ -301,9 +303,19 @@ void HostBridge::SetLocaleOverride(const std::string& name) {
 
 // --- Low memory ---
 
+namespace {
+// Every cache lets go of what nobody holds before the game hears of the notice; the textures
+// go last, once the caches above them have dropped their hold.
+void LowMemoryNotice() {
+    TrimCaches();
+    TextureCache::Trim();
+    HostBridge::lowMemory.Raise();
+}
+}  // namespace
+
 void HostBridge::StartLowMemoryMonitor(LowMemorySettings settings) {
     StopLowMemoryMonitor();
-    B().monitor = std::make_unique<LowMemoryMonitor>(std::move(settings), [] { lowMemory.Raise(); });
+    B().monitor = std::make_unique<LowMemoryMonitor>(std::move(settings), LowMemoryNotice);
     B().monitor->Start();
 }
 
@@ -311,7 +323,7 @@ void HostBridge::StopLowMemoryMonitor() { B().monitor.reset(); }
 
 void HostBridge::SimulateLowMemory() {
     Log::Info("HostBridge: simulated low-memory notice");
-    MainThread::Post([] { lowMemory.Raise(); });
+    MainThread::Post(LowMemoryNotice);
 }
 
 // --- Stalls ---

@@ -125,7 +125,7 @@ public:
 
     // --- Low memory ---
     struct LowMemoryTag;
-    static constexpr ContextEvent<LowMemoryTag> lowMemory{};   // raised on the main thread
+    static constexpr ContextEvent<LowMemoryTag> lowMemory{};   // raised on the main thread, after the caches were trimmed (TrimCaches)
     static void StartLowMemoryMonitor(LowMemorySettings settings = {});
     static void StopLowMemoryMonitor();
     static void SimulateLowMemory();      // same path as a real notice: raised at the next queue drain

@@ -48,9 +48,6 @@ public:
     Vector3 ScreenToViewportPoint(Vector3 screen) const;
     Vector3 ViewportToScreenPoint(Vector3 viewport) const;
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Camera"; }
-
 private:
     float orthographicSize_ = 5;
     float depth_ = 0;

@@ -52,7 +52,6 @@ public:
     Bounds bounds() const override;
     void Render(DrawList& list) override;
     bool WantsUpdate() const override { return true; }
-    std::string TypeName() const override { return "ParticleSystem"; }
 
 protected:
     void Awake() override;

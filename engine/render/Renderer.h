@@ -62,8 +62,6 @@ public:
     static bool DrawsBefore(const Renderer& a, const Renderer& b);
     std::uint64_t creationSequence() const { return sequence_; }
 
-    bool WantsUpdate() const override { return false; }
-
 private:
     friend class RenderPipeline;
     int layerId_ = 0;

@@ -34,8 +34,6 @@ public:
     std::vector<Vector2> WorldPolygon() const;
 
     static const std::vector<SpriteMask*>& All();
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "SpriteMask"; }
 
 private:
     std::shared_ptr<Sprite> sprite_;

@@ -26,7 +26,6 @@ public:
     // --- Renderer ---
     Bounds bounds() const override;   // the sprite's rectangle through the transform; empty box at the object without a sprite
     void Render(DrawList& list) override;
-    std::string TypeName() const override { return "SpriteRenderer"; }
 
 private:
     std::shared_ptr<Sprite> sprite_;

@@ -617,6 +617,14 @@ std::size_t TextureCache::size() {
     return Cache().size();
 }
 
+std::size_t TextureCache::bytes() {
+    std::lock_guard lock(g_cacheMutex);
+    std::size_t total = 0;
+    for (const auto& [key, texture] : Cache())
+        total += static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * sizeof(std::uint32_t);
+    return total;
+}
+
 void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }
 
 }  // namespace engine

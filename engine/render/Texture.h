@@ -110,6 +110,7 @@ public:
     static void Trim();              // forgets textures no one else holds (after scene unloads)
     static void Clear();             // forgets everything (tests, shutdown)
     static std::size_t size();
+    static std::size_t bytes();      // pixel bytes of the textures the cache holds
 };
 
 // Resolves a content-relative path (absolute paths pass through).

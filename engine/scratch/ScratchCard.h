@@ -58,8 +58,6 @@ public:
     // --- Renderer ---
     Bounds bounds() const override;
     void Render(DrawList& list) override;
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "ScratchCard"; }
 
 protected:
     void Awake() override;

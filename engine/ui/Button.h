@@ -43,7 +43,7 @@ public:
     void OnPointerEnter(PointerEventData& e) override;
     void OnPointerExit(PointerEventData& e) override;
 
-    std::string TypeName() const override { return "Button"; }
+    bool WantsUpdate() const override { return true; }  // eases its tint and wobble
 
 protected:
     void OnDisable() override;

@@ -51,9 +51,6 @@ public:
     static const std::vector<Canvas*>& All();
     std::uint64_t creationSequence() const { return creation_; }   // ties in sorting go by it
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Canvas"; }
-
 private:
     friend class CanvasScaler;
     void UpdateRoot();
@@ -75,8 +72,6 @@ public:
     float matchWidthOrHeight = 0.5f;   // 0 follows the width, 1 the height
     float scaleFactor = 1;             // constant pixel size mode
     float ComputeScale(int screenWidth, int screenHeight) const;
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "CanvasScaler"; }
 };
 
 }  // namespace engine

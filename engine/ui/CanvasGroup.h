@@ -17,9 +17,6 @@ public:
     static bool EffectiveInteractable(const GameObject* g);
     static bool EffectiveBlocksRaycasts(const GameObject* g);
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "CanvasGroup"; }
-
 private:
     float alpha_ = 1;
 };

@@ -41,9 +41,6 @@ public:
     // --- Drawing (canvas world space) ---
     virtual void Render(DrawList& list);
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Graphic"; }
-
 private:
     Color color_{1, 1, 1, 1};
     Color stateTint_{1, 1, 1, 1};

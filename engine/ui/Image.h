@@ -21,7 +21,6 @@ public:
     void SetNativeSize();           // rectangle = the sprite's size in canvas units at 100 px a unit
 
     void Render(DrawList& list) override;
-    std::string TypeName() const override { return "Image"; }
 
 private:
     std::shared_ptr<Sprite> sprite_;

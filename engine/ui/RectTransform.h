@@ -42,9 +42,6 @@ public:
     // every frame before input and drawing; call it to read positions at once).
     void UpdateLayout();
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "RectTransform"; }
-
 private:
     friend class Canvas;
     friend class VerticalLayoutGroup;

@@ -38,7 +38,6 @@ public:
     int lineCount() const;            // after wrapping at the current width
 
     void Render(DrawList& list) override;
-    std::string TypeName() const override { return "Text"; }
 
     // One laid-out glyph (exposed for tests): canvas-local pen position and colour.
     struct Glyph {

@@ -22,9 +22,6 @@ public:
 
     void Apply();                         // lays the children out now
     float preferredHeight() const;        // padding + children + spacing
-
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "VerticalLayoutGroup"; }
 };
 
 }  // namespace engine

@@ -30,7 +30,6 @@ using PromoSpriteRef = std::shared_ptr<const PromoSprite>;
 class RemoteImageTarget : public engine::Component {
 public:
     virtual void ShowSprite(const PromoSpriteRef& sprite) = 0;
-    bool WantsUpdate() const override { return false; }
 };
 
 struct AnalyticsUiSeam {

@@ -21,8 +21,6 @@ public:
     void CopyParameters();  // one text parameter per entry, same order
     void LogEvent();        // logs eventName with _parameters through FirebaseManager::Instance
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override;
     void OnDestroy() override;

@@ -58,8 +58,6 @@ public:
     void FirebaseButtonTapEvent(const std::string& value1, const std::string& value2);
     bool IsFireBaseReady() const { return isFirebaseReady_; }
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override;
     void Start() override;

@@ -4,11 +4,6 @@
 
 void RemoteButton::OnEnable() { UpdateButtonState(); }
 
-void RemoteButton::OnDisable() {
-    if (readyToken_) RemoteConfigManager::OnRemoteConfigReady.Remove(readyToken_);
-    readyToken_ = 0;
-}
-
 void RemoteButton::UpdateButtonState() {
     RemoteConfigManager* manager = RemoteConfigManager::Instance.get();
     if (!manager) {
@@ -21,9 +16,9 @@ void RemoteButton::UpdateButtonState() {
         link = manager->m_cross_promo_linkURL;
         return;
     }
-    if (!readyToken_) {
+    if (subscriptions.empty()) {  // once while enabled
         engine::Ref<RemoteButton> self(this);
-        readyToken_ = RemoteConfigManager::OnRemoteConfigReady.Add([self] {
+        subscriptions.Add(RemoteConfigManager::OnRemoteConfigReady, [self] {
             if (RemoteButton* me = self.get()) me->GetRemoteInfo();
         });
     }

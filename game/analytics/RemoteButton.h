@@ -15,13 +15,9 @@ public:
     void GetRemoteInfo();      // OnRemoteConfigReady handler
     void OpenRemoteConfig();   // the click action: logs and opens `link`
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void Show(const PromoSpriteRef& sprite);
-    engine::EventToken readyToken_ = 0;
 };

@@ -16,14 +16,9 @@ void RemoteConfigManager::Awake() { engine::RegisterFirstLive(Instance, this); }
 
 void RemoteConfigManager::OnEnable() {
     engine::Ref<RemoteConfigManager> self(this);
-    initToken_ = FirebaseManager::OnFirebaseInitialized.Add([self] {
+    subscriptions.Add(FirebaseManager::OnFirebaseInitialized, [self] {
         if (RemoteConfigManager* me = self.get()) me->IniciarRemoteConfig();
     });
-}
-
-void RemoteConfigManager::OnDisable() {
-    FirebaseManager::OnFirebaseInitialized.Remove(initToken_);
-    initToken_ = 0;
 }
 
 void RemoteConfigManager::IniciarRemoteConfig() {

@@ -47,13 +47,7 @@ public:
     void FetchComplete(const services::FetchResult& fetchTask);
     engine::Routine CargarRemoteConfigCross();               // reads the keys, downloads the picture
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    engine::EventToken initToken_ = 0;
 };

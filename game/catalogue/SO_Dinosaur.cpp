@@ -7,7 +7,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
-#include "engine/render/Sprite.h"
 
 namespace {
 
@@ -24,9 +23,6 @@ struct Loaded {
 
 // Keyed by the full folder path, so a test that points the content root elsewhere gets its own
 // definitions while pointers handed out earlier stay valid.
-// Bones are drawn about two world units across (a 512-pixel document).
-constexpr float kBonePixelsPerUnit = 256;
-
 std::mutex& CacheMutex() {
     static std::mutex m;
     return m;
@@ -42,6 +38,57 @@ bool ReadTemplate(const nlohmann::json& j, const char* key, TemplateRef& out) {
     if (it == j.end() || it->is_null()) return true;
     if (!it->is_string()) return false;
     out.name = it->get<std::string>();
+    return true;
+}
+
+// [x, y] or [x, y, z]; a missing key keeps `out`.
+bool ReadPoint(const nlohmann::json& j, const char* key, engine::Vector3& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_array() || it->size() < 2 || it->size() > 3) return false;
+    for (const auto& e : *it)
+        if (!e.is_number()) return false;
+    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), it->size() == 3 ? (*it)[2].get<float>() : 0.0f};
+    return true;
+}
+
+bool ReadNumber(const nlohmann::json& j, const char* key, float& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_number()) return false;
+    out = it->get<float>();
+    return true;
+}
+
+bool ReadPuppet(const nlohmann::json& j, PuppetPlacement& out, std::string& error) {
+    auto p = j.find("Puppet");
+    if (p == j.end() || p->is_null()) return true;
+    if (!p->is_object()) {
+        error = "\"Puppet\" must be an object with \"Slug\" and the scenes' positions";
+        return false;
+    }
+    if (auto s = p->find("Slug"); s != p->end()) {
+        if (!s->is_string()) {
+            error = "\"Puppet\".\"Slug\" must be a puppet name (text)";
+            return false;
+        }
+        out.slug = s->get<std::string>();
+    }
+    engine::Vector3 bowl{out.bowlOffset.x, out.bowlOffset.y, 0};
+    const std::pair<const char*, bool> fields[] = {
+        {"ColorPosition", ReadPoint(*p, "ColorPosition", out.colorPosition)},
+        {"ColorScale", ReadNumber(*p, "ColorScale", out.colorScale)},
+        {"EatPosition", ReadPoint(*p, "EatPosition", out.eatPosition)},
+        {"EatScale", ReadNumber(*p, "EatScale", out.eatScale)},
+        {"BowlOffset", ReadPoint(*p, "BowlOffset", bowl)},
+    };
+    for (const auto& [name, ok] : fields)
+        if (!ok) {
+            error = std::string("\"Puppet\".\"") + name + "\" must be " +
+                    (std::string(name).find("Scale") != std::string::npos ? "a number" : "[x, y] in world units");
+            return false;
+        }
+    out.bowlOffset = {bowl.x, bowl.y};
     return true;
 }
 
@@ -92,7 +139,7 @@ bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::strin
         error = "template fields must be template names (text)";
         return false;
     }
-    return true;
+    return ReadPuppet(j, out.Puppet, error);
 }
 
 std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resourceFolder) {
@@ -113,7 +160,6 @@ std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resource
             continue;
         }
         if (!def->RoarRecipe.empty()) def->Roar = engine::Synth::Load(def->RoarRecipe);
-        for (const std::string& art : def->BoneArt) def->Bones.push_back(engine::Sprite::FromSvgFile(art, kBonePixelsPerUnit));
         loaded.view.push_back(def.get());
         loaded.owned.push_back(std::move(def));
     }

@@ -1,7 +1,8 @@
 // A species definition: everything each scene needs to play one dinosaur species.
 // Definitions are content (content/species/*.json, resource folder "ScriptableObjects"); they
 // are read-only at run time and stay loaded for the whole run, so a plain pointer to one is
-// safe to keep.
+// safe to keep. They hold no pictures: the scene that draws a species rasterises its art and
+// lets it go when it unloads.
 #pragma once
 #include <memory>
 #include <string>
@@ -23,6 +24,16 @@ struct TemplateRef {
     explicit operator bool() const { return !name.empty(); }
 };
 
+// How a species' puppet stands in the scenes that show it (world units of the main camera).
+struct PuppetPlacement {
+    std::string slug;                   // content/puppets/<slug>.json
+    engine::Vector3 colorPosition;      // world position in the colouring scene
+    float colorScale = 1.2f;
+    engine::Vector3 eatPosition;        // world position in the feeding scene
+    float eatScale = 1.0f;
+    engine::Vector2 bowlOffset;         // bowl beside the head, local to the puppet's feet
+};
+
 class SO_Dinosaur {
 public:
     int ID = 0;                                              // habitat key and museum position
@@ -31,11 +42,12 @@ public:
     std::shared_ptr<engine::AudioClip> Roar;                 // synthesised from RoarRecipe
     TemplateRef DinoPrefab;                                  // puppet with a Dinosaur component
     TemplateRef PuzzleShape;                                 // silhouette the bones are dropped on
-    std::vector<std::shared_ptr<engine::Sprite>> Bones;      // one per bone to dig out
+    std::vector<std::shared_ptr<engine::Sprite>> Bones;      // ready-made bone sprites (tests); else the dig uses BoneArt
     std::vector<TemplateRef> puzzleShuffles;                 // alternative piece layouts
     TemplateRef UnlockImage;                                 // picture of the unlock card
     TemplateRef Bioma;                                       // museum habitat
     TemplateRef Inspect;                                     // close-up set
+    PuppetPlacement Puppet;                                  // the puppet the templates above show
 
     // Where the content came from (kept so art and sound can be prepared off the main thread).
     std::string RoarRecipe;                                  // content/sounds/<RoarRecipe>.json

@@ -28,6 +28,4 @@ public:
 
     static constexpr int MuseumBuildIndex = 6;
     static constexpr float VeilFadeSeconds = 1.0f;
-
-    bool WantsUpdate() const override { return false; }
 };

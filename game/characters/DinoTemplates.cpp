@@ -7,17 +7,19 @@
 #include "engine/anim/PuppetSnapshot.h"
 #include "engine/input/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/characters/Dinosaur.h"
+#include "game/scenes/Palette.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr float kSnapshotPpw = 100;         // pixels per world unit of the outline and silhouette
-const Color kInk = Color::FromHex(0x2B2340);
 
-// The colouring scene's pictures of the lifeless pose, made once per species.
+// The colouring scene's pictures of the lifeless pose. Made once per species while some scene
+// or some dinosaur holds them; the cache only remembers them, it does not keep them.
 struct PosePictures {
     std::shared_ptr<Sprite> outline, silhouette;
     Vector2 center;                          // skeleton-space centre of both pictures
@@ -31,19 +33,20 @@ struct PosePictures {
 
 std::mutex g_picturesMutex;
 
-const PosePictures& PicturesOf(const std::string& slug) {
-    std::lock_guard lock(g_picturesMutex);
-    static std::map<std::string, PosePictures> cache;
-    auto it = cache.find(slug);
-    if (it != cache.end()) return it->second;
-    PosePictures& p = cache[slug];
+std::map<std::string, std::weak_ptr<const PosePictures>>& PicturesCache() {
+    static std::map<std::string, std::weak_ptr<const PosePictures>> cache;
+    return cache;
+}
+
+PosePictures MakePictures(const std::string& slug) {
+    PosePictures p;
     Puppet puppet;
     if (!puppet.Load(slug)) return p;
     puppet.animation = "dead";
     puppet.PoseOwn(0);
     RgbaImage pose = SnapshotPose(puppet, kSnapshotPpw, 12, &p.center);
-    p.outline = SpriteFromImage(OutlineOf(pose, kInk, 7), kSnapshotPpw, slug + " outline");
-    p.silhouette = SpriteFromImage(SilhouetteOf(pose, kInk), kSnapshotPpw, slug + " silhouette");
+    p.outline = SpriteFromImage(OutlineOf(pose, Palette::Outline, 7), kSnapshotPpw, slug + " outline");
+    p.silhouette = SpriteFromImage(SilhouetteOf(pose, Palette::Outline), kSnapshotPpw, slug + " silhouette");
     const Skeleton& sk = *puppet.skeleton();
     const auto& quads = puppet.asset().art->quads;
     for (int area = 0;; ++area) {
@@ -63,12 +66,17 @@ const PosePictures& PicturesOf(const std::string& slug) {
     return p;
 }
 
-std::shared_ptr<Sprite> Picture(const std::string& file) {
+std::shared_ptr<const PosePictures> PicturesOf(const std::string& slug) {
     std::lock_guard lock(g_picturesMutex);
-    static std::map<std::string, std::shared_ptr<Sprite>> cache;
-    auto& slot = cache[file];
-    if (!slot) slot = Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
-    return slot;
+    auto& cache = PicturesCache();
+    if (auto held = cache[slug].lock()) return held;
+    auto made = std::make_shared<const PosePictures>(MakePictures(slug));
+    cache[slug] = made;
+    return made;
+}
+
+std::shared_ptr<Sprite> Picture(const std::string& file) {
+    return Sprite::FromSvgFile("puppets/" + file, file == "bowl.svg" ? 75 : kSnapshotPpw);
 }
 
 SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int order, Color color = Color::white()) {
@@ -79,7 +87,7 @@ SpriteRenderer* AddSprite(GameObject& g, std::shared_ptr<Sprite> sprite, int ord
     return s;
 }
 
-void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
+void BuildPrefab(const PuppetPlacement& settings, GameObject& root) {
     auto* dino = root.AddComponent<Dinosaur>();
     dino->Roar = root.AddComponent<AudioSource>();
     dino->colorValues = {settings.colorPosition, Vector3(settings.colorScale, settings.colorScale, 1)};
@@ -92,7 +100,8 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     ground->SetActive(false);
     dino->_GroundShadow = ground->transform();
 
-    const PosePictures& pics = PicturesOf(settings.slug);
+    const auto held = PicturesOf(settings.slug);
+    const PosePictures& pics = *held;
     GameObject* shadow = GameObject::Create("Shadow", root.transform());
     shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
     AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
@@ -138,7 +147,7 @@ void BuildPrefab(const DinoTemplateSettings& settings, GameObject& root) {
     dino->_Bowl = bowl->transform();
 }
 
-void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
+void BuildUnlockImage(const PuppetPlacement& settings, GameObject& root) {
     GameObject* puppet = GameObject::Create("Puppet", root.transform());
     auto* dino = puppet->AddComponent<Dinosaur>();
     auto* graphic = puppet->AddComponent<SkeletonGraphic>();
@@ -153,28 +162,35 @@ void BuildUnlockImage(const DinoTemplateSettings& settings, GameObject& root) {
 
 }  // namespace
 
-const std::vector<DinoTemplateSettings>& DinoTemplates::Species() {
-    static const std::vector<DinoTemplateSettings> species = {
-        {.slug = "rex", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.0f, .bowlOffset = {4.1f, 0.35f}},
-        {.slug = "sail", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.25f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.0f, .bowlOffset = {4.3f, 0.35f}},
-        {.slug = "trike", .colorPosition = {-1.2f, -3.4f, 0}, .colorScale = 1.3f, .eatPosition = {-3.2f, -3.3f, 0},
-         .eatScale = 1.05f, .bowlOffset = {4.2f, 0.35f}},
-    };
-    return species;
+std::vector<PuppetPlacement> DinoTemplates::Species() {
+    std::vector<PuppetPlacement> out;
+    for (const SO_Dinosaur* def : SO_Dinosaur::LoadAll())
+        if (!def->Puppet.slug.empty()) out.push_back(def->Puppet);
+    return out;
 }
 
-void DinoTemplates::Prepare(const std::string& slug) {
+std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug) {
     PuppetLibrary::Load(slug);
-    PicturesOf(slug);
-    Picture("ground_shadow.svg");
-    Picture("bowl.svg");
+    struct Held {
+        std::shared_ptr<const PosePictures> pictures;
+        std::shared_ptr<Sprite> shadow, bowl;
+    };
+    return std::make_shared<const Held>(Held{PicturesOf(slug), Picture("ground_shadow.svg"), Picture("bowl.svg")});
+}
+
+void DinoTemplates::Trim() {
+    std::lock_guard lock(g_picturesMutex);
+    std::erase_if(PicturesCache(), [](const auto& kv) { return kv.second.expired(); });
 }
 
 void DinoTemplates::RegisterAll() {
-    for (const DinoTemplateSettings& s : Species()) {
-        Resources::RegisterTemplate({PrefabName(s.slug), [s](GameObject& root) { BuildPrefab(s, root); }});
-        Resources::RegisterTemplate({UnlockName(s.slug), [s](GameObject& root) { BuildUnlockImage(s, root); }});
+    for (const SO_Dinosaur* def : SO_Dinosaur::LoadAll()) {
+        const PuppetPlacement s = def->Puppet;
+        if (s.slug.empty()) {
+            Log::Error("species '" + def->Name + "' names no puppet — add \"Puppet\": {\"Slug\": ...} to its file in content/species");
+            continue;
+        }
+        if (def->DinoPrefab) Resources::RegisterTemplate({def->DinoPrefab.name, [s](GameObject& root) { BuildPrefab(s, root); }});
+        if (def->UnlockImage) Resources::RegisterTemplate({def->UnlockImage.name, [s](GameObject& root) { BuildUnlockImage(s, root); }});
     }
 }

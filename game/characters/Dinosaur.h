@@ -60,9 +60,6 @@ public:
     // The skeleton whose slots are painted (null before an initialisation or without one).
     engine::Skeleton* skeleton() const;
 
-    std::string TypeName() const override { return "Dinosaur"; }
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Start() override;
 

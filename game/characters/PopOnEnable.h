@@ -8,8 +8,6 @@ public:
     float duration = 0.45f;  // seconds, game time
     float delay = 0;         // seconds before it grows
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
 };

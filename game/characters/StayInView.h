@@ -5,7 +5,6 @@
 
 class StayInView : public engine::Component {
 public:
-    bool WantsUpdate() const override { return false; }
     bool WantsLateUpdate() const override { return true; }
 
 protected:

@@ -5,29 +5,14 @@
 using engine::Log;
 
 void Tiny::OnEnable() {
-    EventsManager* hub = EventsManager::Instance.get();
-    if (!hub) {
+    if (!EventsManager::Listen(subscriptions, &EventsManager::boneDone, [this](Bone* bone) { Happy(static_cast<const void*>(bone)); })) {
         Log::Warning("Tiny: no EventsManager in the game; the guide will not cheer or celebrate");
         return;
     }
-    hub_ = hub;
-    boneToken_ = hub->boneDone.Add([this](Bone* bone) { Happy(static_cast<const void*>(bone)); });
-    pieceToken_ = hub->PieceDone.Add([this] { Happy(); });
-    areaToken_ = hub->AreaSelected.Add([this](int area) { Happy(area); });
-    openToken_ = hub->CelebrationOpen.Add([this] { Celebration(); });
-    closedToken_ = hub->CelebrationClosed.Add([this] { Out(); });
-}
-
-void Tiny::OnDisable() {
-    if (EventsManager* hub = hub_.get()) {
-        hub->boneDone.Remove(boneToken_);
-        hub->PieceDone.Remove(pieceToken_);
-        hub->AreaSelected.Remove(areaToken_);
-        hub->CelebrationOpen.Remove(openToken_);
-        hub->CelebrationClosed.Remove(closedToken_);
-    }
-    hub_.Reset();
-    boneToken_ = pieceToken_ = areaToken_ = openToken_ = closedToken_ = 0;
+    EventsManager::Listen(subscriptions, &EventsManager::PieceDone, [this] { Happy(); });
+    EventsManager::Listen(subscriptions, &EventsManager::AreaSelected, [this](int area) { Happy(area); });
+    EventsManager::Listen(subscriptions, &EventsManager::CelebrationOpen, [this] { Celebration(); });
+    EventsManager::Listen(subscriptions, &EventsManager::CelebrationClosed, [this] { Out(); });
 }
 
 void Tiny::In() { Trigger("in"); }

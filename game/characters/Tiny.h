@@ -26,16 +26,9 @@ public:
     void Happy(int area);        // a colour area touched
     void Happy(const void* any); // a bone uncovered
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void Trigger(const char* name);
-
-    // The hub the handlers went to, so they come off the same one even if Instance changes.
-    engine::Ref<EventsManager> hub_;
-    engine::EventToken boneToken_ = 0, pieceToken_ = 0, areaToken_ = 0, openToken_ = 0, closedToken_ = 0;
 };

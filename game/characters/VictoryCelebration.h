@@ -23,8 +23,6 @@ public:
     // Fades the overlay out and raises CelebrationClosed when done; later calls do nothing.
     void NextScene();
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Start() override;  // the overlay is shown: see the .cpp
 

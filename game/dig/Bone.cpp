@@ -5,28 +5,13 @@
 using namespace engine;
 
 void Bone::OnEnable() {
-    if (EventsManager* hub = EventsManager::Instance.get()) {
-        hub_ = hub;
-        startToken_ = hub->DigGameStart.Add([this] { RemoveMyself(); });
-        scratchingToken_ = hub->boneScrathcing.Add([this] { RestartScratchTutorial(); });
-    }
+    EventsManager::Listen(subscriptions, &EventsManager::DigGameStart, [this] { RemoveMyself(); });
+    EventsManager::Listen(subscriptions, &EventsManager::boneScrathcing, [this] { RestartScratchTutorial(); });
     if (ScratchCard* patch = _dirtProgress.get()) {
-        watched_ = patch;
-        progressToken_ = patch->onProgress.Add([this](float p) { OnEraseProgress(p); });
+        subscriptions.Add(patch, &ScratchCard::onProgress, [this](float p) { OnEraseProgress(p); });
     } else {
         Log::Warning("Bone: _dirtProgress is not set — the bone template needs its own ScratchCard patch");
     }
-}
-
-void Bone::OnDisable() {
-    if (EventsManager* hub = hub_.get()) {
-        hub->DigGameStart.Remove(startToken_);
-        hub->boneScrathcing.Remove(scratchingToken_);
-    }
-    if (ScratchCard* patch = watched_.get()) patch->onProgress.Remove(progressToken_);
-    hub_ = nullptr;
-    watched_ = nullptr;
-    startToken_ = scratchingToken_ = progressToken_ = 0;
 }
 
 void Bone::Initialize(std::shared_ptr<Sprite> boneSprite) {

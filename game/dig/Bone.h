@@ -30,15 +30,8 @@ public:
     engine::Routine ScratchMeLoop();
     void RemoveMyself();                 // a new dig starts: this bone goes
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "Bone"; }
-
 protected:
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
-    engine::Ref<EventsManager> hub_;
-    engine::Ref<engine::ScratchCard> watched_;
-    engine::EventToken startToken_ = 0, scratchingToken_ = 0, progressToken_ = 0;
 };

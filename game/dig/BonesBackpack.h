@@ -8,6 +8,4 @@ public:
     engine::Event<> boneInBackPack;              // each landing; may have no listeners
 
     void BoneInBackPack();  // a bone has landed
-
-    bool WantsUpdate() const override { return false; }
 };

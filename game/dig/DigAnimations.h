@@ -26,9 +26,6 @@ public:
     // Scene builders: takes the guide's Tiny from its object (null when it has none).
     void SetGuide(engine::GameObject* guide);
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "DigAnimations"; }
-
 protected:
     void Start() override { EntryAnimation(); }
 };

@@ -32,28 +32,13 @@ void DigGame::Awake() { _MainCamera = Camera::main(); }
 void DigGame::Start() { StartDigGame(); }
 
 void DigGame::OnEnable() {
-    if (EventsManager* hub = EventsManager::Instance.get()) {
-        hub_ = hub;
-        boneDoneToken_ = hub->boneDone.Add([this](::Bone* b) { BoneDone(b); });
-        closedToken_ = hub->CelebrationClosed.Add([this] { CelebrationClosed(); });
-    }
+    EventsManager::Listen(subscriptions, &EventsManager::boneDone, [this](::Bone* b) { BoneDone(b); });
+    EventsManager::Listen(subscriptions, &EventsManager::CelebrationClosed, [this] { CelebrationClosed(); });
     if (!scratchCardsDirt.empty() && scratchCardsDirt.front()) {
-        firstLayer_ = scratchCardsDirt.front();
-        progressToken_ = firstLayer_->onProgress.Add([this](float p) { Onprogress(p); });
+        subscriptions.Add(scratchCardsDirt.front().get(), &ScratchCard::onProgress, [this](float p) { Onprogress(p); });
     } else {
         Log::Warning("DigGame: scratchCardsDirt is empty — the scene needs at least one layer of earth");
     }
-}
-
-void DigGame::OnDisable() {
-    if (EventsManager* hub = hub_.get()) {
-        hub->boneDone.Remove(boneDoneToken_);
-        hub->CelebrationClosed.Remove(closedToken_);
-    }
-    if (ScratchCard* layer = firstLayer_.get()) layer->onProgress.Remove(progressToken_);
-    hub_ = nullptr;
-    firstLayer_ = nullptr;
-    boneDoneToken_ = closedToken_ = progressToken_ = 0;
 }
 
 // --- Dig ---

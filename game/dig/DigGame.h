@@ -34,7 +34,7 @@ public:
     static constexpr int kMaxTries = 50000;          // placement tries per bone before giving up
     static constexpr float kBoneSpacing = 1.2f;      // world units between bones of one dig
     static constexpr float kKeepAway = 2.5f;         // world units from the backpack and the guide
-    static constexpr float kBonePixelsPerUnit = 400; // bone art drawn from the species' SVG files
+    static constexpr float kBonePixelsPerUnit = 256; // bone art (512-px documents) about two units across
 
     // --- Wiring (set by the scene builder) ---
     engine::Ref<engine::GameObject> digParticles;             // particles under the finger (itself and children)
@@ -84,13 +84,9 @@ public:
     void FirebaseStartMiniGame();
     void FirebaseDoneMiniGame();
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "DigGame"; }
-
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
 
 private:
@@ -100,11 +96,8 @@ private:
     const std::vector<std::shared_ptr<engine::Sprite>>& BoneSprites();
     void RenewCelebration();
 
-    engine::Ref<EventsManager> hub_;
-    engine::Ref<engine::ScratchCard> firstLayer_;
     std::vector<std::shared_ptr<engine::Sprite>> artSprites_;  // made from BoneArt when Bones is empty
     const SO_Dinosaur* artFor_ = nullptr;
     bool celebrationUsed_ = false;
     bool silentWarned_ = false;  // shown in this scene; an overlay shows only once
-    engine::EventToken boneDoneToken_ = 0, closedToken_ = 0, progressToken_ = 0;
 };

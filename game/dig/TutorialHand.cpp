@@ -12,20 +12,8 @@ void TutorialHand::Start() {
 }
 
 void TutorialHand::OnEnable() {
-    if (EventsManager* hub = EventsManager::Instance.get()) {
-        hub_ = hub;
-        scratchMeToken_ = hub->ScratchMe.Add([this](Vector2 p) { ScratchBone(p); });
-        scratchingToken_ = hub->boneScrathcing.Add([this] { StopScratching(); });
-    }
-}
-
-void TutorialHand::OnDisable() {
-    if (EventsManager* hub = hub_.get()) {
-        hub->ScratchMe.Remove(scratchMeToken_);
-        hub->boneScrathcing.Remove(scratchingToken_);
-    }
-    hub_ = nullptr;
-    scratchMeToken_ = scratchingToken_ = 0;
+    EventsManager::Listen(subscriptions, &EventsManager::ScratchMe, [this](Vector2 p) { ScratchBone(p); });
+    EventsManager::Listen(subscriptions, &EventsManager::boneScrathcing, [this] { StopScratching(); });
 }
 
 void TutorialHand::ScratchBone(Vector2 position) {

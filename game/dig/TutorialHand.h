@@ -19,16 +19,10 @@ public:
     void ScratchBone(engine::Vector2 position);  // shows the hand there unless it already shows
     void StopScratching();
 
-    bool WantsUpdate() const override { return false; }
-    std::string TypeName() const override { return "TutorialHand"; }
-
 protected:
     void Start() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     static engine::Task HideLater(engine::Ref<TutorialHand> hand);
-    engine::Ref<EventsManager> hub_;
-    engine::EventToken scratchMeToken_ = 0, scratchingToken_ = 0;
 };

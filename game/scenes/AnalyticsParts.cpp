@@ -1,12 +1,12 @@
 #include "game/scenes/AnalyticsParts.h"
 
 #include "engine/core/Core.h"
-#include "engine/render/Sprite.h"
 #include "engine/ui/UI.h"
 #include "game/analytics/FirebaseButtonTap.h"
 #include "game/analytics/PromoImage.h"
 #include "game/analytics/RemoteButton.h"
 #include "game/analytics/RemoteConfigManager.h"
+#include "game/scenes/SceneKit.h"
 #include "game/scenes/ShellScenes.h"
 
 using namespace engine;
@@ -40,16 +40,9 @@ void AddRemoteConfig(GameObject& services) {
 
 // Top left, away from the bottom corners where small hands rest; a picture, no words.
 void AddCrossPromoButton(GameObject& canvas) {
-    GameObject* g = GameObject::Create("CrossPromoButton", canvas.transform());
-    auto* rect = g->AddComponent<RectTransform>();
-    rect->SetAnchors({0, 1}, {0, 1});
-    rect->SetPivot({0.5f, 0.5f});
-    rect->SetAnchoredPosition({150, -150});
-    rect->SetSizeDelta({200, 200});
-    auto* image = g->AddComponent<Image>();
-    image->SetSprite(Sprite::FromSvgFile(kDefaultPromoArt));
-    image->preserveAspect = true;
-    auto* button = g->AddComponent<Button>();
+    Button* button = SceneKit::MakeButton("CrossPromoButton", canvas, kDefaultPromoArt, {150, -150}, {200, 200}, {0, 1});
+    GameObject* g = button->gameObject();
+    auto* image = g->GetComponent<Image>();
     auto* target = g->AddComponent<PromoImage>();
     target->image = image;
     auto* remote = g->AddComponent<RemoteButton>();

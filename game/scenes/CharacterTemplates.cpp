@@ -1,6 +1,5 @@
 #include "game/scenes/CharacterTemplates.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,29 +22,15 @@
 #include "game/characters/StayInView.h"
 #include "game/characters/Tiny.h"
 #include "game/characters/VictoryCelebration.h"
+#include "game/scenes/SceneKit.h"
 
 using namespace engine;
+using namespace SceneKit;
 
 namespace {
 
-// --- Palette (ART.md) ---
-constexpr Color kOutline{0x2B / 255.f, 0x23 / 255.f, 0x40 / 255.f, 1};
-constexpr Color kYellow{1.0f, 0xC8 / 255.f, 0x3D / 255.f, 1};
-constexpr Color kGreen{0x5D / 255.f, 0xD3 / 255.f, 0x9E / 255.f, 1};
-constexpr Color kRed{1.0f, 0x6B / 255.f, 0x6B / 255.f, 1};
-constexpr Color kBlue{0x4D / 255.f, 0x9D / 255.f, 0xE0 / 255.f, 1};
-constexpr Color kSky{0x8F / 255.f, 0xD3 / 255.f, 1.0f, 1};
-
 constexpr const char* kCheers[] = {"cheer_1", "cheer_2", "cheer_3"};
 constexpr const char* kCelebrationSound = "confetti";
-
-// Sprites are shared by every copy of a template; SVG sprites re-rasterise for the screen.
-std::shared_ptr<Sprite> Art(const std::string& file, float pixelsPerUnit = 100, Vector2 pivot = {0.5f, 0.5f}) {
-    static std::map<std::string, std::shared_ptr<Sprite>> cache;
-    auto& s = cache[file];
-    if (!s) s = Sprite::FromSvgFile("art/" + file, pixelsPerUnit, pivot);
-    return s;
-}
 
 // =============================================================================================
 // The guide: a baby pterosaur in an explorer's hat. The minigames move the root; every motion
@@ -54,6 +39,10 @@ std::shared_ptr<Sprite> Art(const std::string& file, float pixelsPerUnit = 100, 
 // =============================================================================================
 
 constexpr float kGuidePixelsPerUnit = 110;  // the 240 px tall drawing stands about 2.2 units
+constexpr const char* kGuideShadow = "art/guide/tiny_shadow.svg";
+constexpr const char* kGuideWing = "art/guide/tiny_wing.svg";
+constexpr const char* kGuideBody = "art/guide/tiny_body.svg";
+constexpr Vector2 kWingPivot{8 / 130.f, 1 - 30 / 100.f};  // the shoulder in the wing drawing
 
 struct GuideParts {
     Transform* hop = nullptr;
@@ -155,21 +144,12 @@ std::shared_ptr<const AnimatorController> GuideController() {
     return controller;
 }
 
-GameObject* SpriteChild(Transform* parent, const char* name, std::shared_ptr<Sprite> sprite, Vector3 at, int order) {
-    GameObject* g = GameObject::Create(name, parent);
-    g->transform()->SetLocalPosition(at);
-    auto* r = g->AddComponent<SpriteRenderer>();
-    r->SetSprite(std::move(sprite));
-    r->SetSortingOrder(order);
-    return g;
-}
-
 void BuildTiny(GameObject& root) {
     constexpr float ppu = kGuidePixelsPerUnit;
     constexpr int order = 40;  // above the scenery and the props of a minigame
     Transform* t = root.transform();
 
-    SpriteChild(t, "Shadow", Art("guide/tiny_shadow.svg", ppu), {0, 0.05f, 0}, order - 2);
+    SpriteObject("Shadow", t, Art(kGuideShadow, {ppu}), {0, 0.05f, 0}, order - 2);
     Transform* hop = GameObject::Create("Hop", t)->transform();
     Transform* breath = GameObject::Create("Breath", hop)->transform();
 
@@ -181,10 +161,9 @@ void BuildTiny(GameObject& root) {
     Transform* wingL = GameObject::Create("WingL", breath)->transform();
     wingL->SetLocalPosition({-shoulder.x, shoulder.y, 0});
     wingL->SetLocalScale({-1, 1, 1});
-    const Vector2 wingPivot{8 / 130.f, 1 - 30 / 100.f};
     for (Transform* w : {wingR, wingL})
-        SpriteChild(w, "Art", Art("guide/tiny_wing.svg", ppu, wingPivot), {0, 0, 0}, order - 1);
-    SpriteChild(breath, "Body", Art("guide/tiny_body.svg", ppu, {0.5f, 0}), {0, 0, 0}, order);
+        SpriteObject("Art", w, Art(kGuideWing, {ppu, kWingPivot}), {0, 0, 0}, order - 1);
+    SpriteObject("Body", breath, Art(kGuideBody, {ppu, {0.5f, 0}}), {0, 0, 0}, order);
 
     Tweens::Scale(breath, Vector3{1.03f, 0.97f, 1}, 1.1f,
                   {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
@@ -201,73 +180,19 @@ void BuildTiny(GameObject& root) {
 }
 
 // =============================================================================================
-// UI helpers (canvas units of the 1920x1080 reference screen, y up, origin at the centre)
-// =============================================================================================
-
-RectTransform* Rect(GameObject* g, Vector2 at, Vector2 size) {
-    auto* rt = g->GetOrAddComponent<RectTransform>();
-    rt->SetSize(size);
-    rt->SetAnchoredPosition(at);
-    return rt;
-}
-
-void Stretch(GameObject* g) {
-    auto* rt = g->GetOrAddComponent<RectTransform>();
-    rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetSizeDelta({0, 0});
-    rt->SetAnchoredPosition({0, 0});
-}
-
-Image* ImageChild(GameObject& parent, const char* name, const std::string& art, Vector2 at, Vector2 size) {
-    GameObject* g = GameObject::Create(name, parent.transform());
-    Rect(g, at, size);
-    auto* image = g->AddComponent<Image>();
-    if (!art.empty()) image->SetSprite(Art(art));
-    image->preserveAspect = true;
-    return image;
-}
-
-Image* FullScreen(GameObject& parent, const char* name, Color color) {
-    GameObject* g = GameObject::Create(name, parent.transform());
-    Stretch(g);
-    auto* image = g->AddComponent<Image>();
-    image->SetColor(color);
-    return image;
-}
-
-// A large picture drawn as four quarter pictures (<art>_tl.svg, _tr, _bl, _br): the software
-// renderer of the headless mode smears textured triangles that span most of the screen.
-void Quarters(GameObject& parent, const std::string& art, Vector2 size) {
-    const Vector2 q{size.x / 2, size.y / 2};
-    const std::pair<const char*, Vector2> parts[] = {
-        {"tl", {-q.x / 2, q.y / 2}}, {"tr", {q.x / 2, q.y / 2}}, {"bl", {-q.x / 2, -q.y / 2}}, {"br", {q.x / 2, -q.y / 2}}};
-    for (const auto& [name, at] : parts) ImageChild(parent, name, art + "_" + name + ".svg", at, q)->raycastTarget = false;
-}
-
-void MakeRootCanvas(GameObject& root, RenderMode mode, int order) {
-    auto* canvas = root.AddComponent<Canvas>();
-    canvas->SetRenderMode(mode);
-    canvas->SetSortingOrder(order);
-    root.AddComponent<CanvasScaler>();
-    root.GetOrAddComponent<RectTransform>();
-}
-
-void Pulse(Transform* t, float to, float seconds) {
-    Tweens::Scale(t, Vector3{to, to, 1}, seconds, {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
-}
-
-// =============================================================================================
 // The victory celebration: a smiling star over turning rays, confetti from the top and a burst
 // of twinkles, on a canvas in front of the main camera. A tap anywhere ends it early.
 // =============================================================================================
 
 constexpr int kCelebrationOrder = 500;  // in front of everything of a minigame
+constexpr const char* kConfetti = "art/celebration/confetti.svg";
+constexpr const char* kSparkle = "art/celebration/sparkle.svg";
 
 ParticleSystem* Confetti(GameObject& effects, const char* name, Color color, Vector2 at, std::uint32_t seedShift) {
     GameObject* g = GameObject::Create(name, effects.transform());
     g->transform()->SetLocalPosition({at.x, at.y, 0});
     auto* p = g->AddComponent<ParticleSystem>();
-    p->SetSprite(Art("celebration/confetti.svg"));
+    p->SetSprite(Art(kConfetti));
     p->SetSortingOrder(kCelebrationOrder + 5);
     p->settings = ParticleSettings{
         .duration = 1.0f + 0.1f * static_cast<float>(seedShift), .looping = true, .playOnAwake = true,
@@ -282,36 +207,33 @@ ParticleSystem* Twinkles(GameObject& effects) {
     GameObject* g = GameObject::Create("Twinkles", effects.transform());
     g->transform()->SetLocalPosition({0, 0.55f, 0});  // behind the star
     auto* p = g->AddComponent<ParticleSystem>();
-    p->SetSprite(Art("celebration/sparkle.svg"));
+    p->SetSprite(Art(kSparkle));
     p->SetSortingOrder(kCelebrationOrder + 4);
     p->settings = ParticleSettings{
         .duration = 1.2f, .looping = true, .playOnAwake = true, .rate = 10, .burst = 26,
         .maxParticles = 80, .lifetime = 1.2f, .lifetimeJitter = 0.3f, .speed = 6.5f, .speedJitter = 0.4f,
         .directionDegrees = 90, .spreadDegrees = 360, .radius = 1.7f, .gravity = {0, -3},
         .size = 0.55f, .endSize = 0.12f, .spinDegrees = 180,
-        .color = kYellow, .endColor = {kYellow.r, kYellow.g, kYellow.b, 0}, .worldSpace = true};
+        .color = Palette::UiYellow, .endColor = Palette::WithAlpha(Palette::UiYellow, 0), .worldSpace = true};
     return p;
 }
 
 void BuildVictoryCelebration(GameObject& root) {
-    MakeRootCanvas(root, RenderMode::ScreenSpaceCamera, kCelebrationOrder);
-    root.GetComponent<Canvas>()->planeDistance = 5;
+    AddCanvas(root, kCelebrationOrder, RenderMode::ScreenSpaceCamera)->planeDistance = 5;
     auto* group = root.AddComponent<CanvasGroup>();
 
     // A soft wash that also takes the tap that skips the celebration.
-    Image* wash = FullScreen(root, "Wash", {1, 1, 1, 0.28f});
+    Image* wash = FullScreenColor("Wash", root, {1, 1, 1, 0.28f});
     auto* skip = wash->gameObject()->AddComponent<Button>();
     skip->wobble = false;
 
-    GameObject* rays = GameObject::Create("Rays", root.transform());
-    Rect(rays, {0, 60}, {1000, 1000});
-    Quarters(*rays, "celebration/rays", {1000, 1000});
+    GameObject* rays = Element("Rays", root, {0, 60}, {1000, 1000});
+    QuarteredPicture(*rays, "art/celebration/rays", {1000, 1000});
     Tweens::RotateLocal(rays->transform(), {0, 0, 360}, 14, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
-    GameObject* star = GameObject::Create("Star", root.transform());
-    Rect(star, {0, 60}, {520, 520});
+    GameObject* star = Element("Star", root, {0, 60}, {520, 520});
     star->AddComponent<PopOnEnable>();
-    Image* face = ImageChild(*star, "Face", "celebration/star_badge.svg", {0, 0}, {520, 520});
+    Image* face = Picture("Face", *star, "art/celebration/star_badge.svg", {0, 0}, {520, 520}, {0.5f, 0.5f}, true);
     Pulse(face->transform(), 1.07f, 0.7f);
 
     // Particles live in the world, not on the canvas: they follow the camera from a child, in
@@ -320,7 +242,7 @@ void BuildVictoryCelebration(GameObject& root) {
     GameObject* effects = GameObject::Create("Effects", root.transform());
     effects->AddComponent<StayInView>();
     // Eight narrow columns, the colours taking turns, so they mix as they fall.
-    const Color colours[] = {kYellow, kGreen, kRed, kBlue};
+    const Color colours[] = {Palette::UiYellow, Palette::UiGreen, Palette::UiRed, Palette::UiBlue};
     std::vector<Ref<ParticleSystem>> particles;
     for (int i = 0; i < 8; ++i) {
         const std::string name = "Confetti" + std::to_string(i + 1);
@@ -355,10 +277,9 @@ constexpr int kCardOrder = 400;
 // The button pops in with the card and then breathes; the pulse is on the icon so the pop and
 // the button's own press wobble never fight over one scale.
 Button* IconButton(GameObject& parent, const char* name, const char* art, Vector2 at) {
-    GameObject* g = GameObject::Create(name, parent.transform());
-    Rect(g, at, {250, 250});
+    GameObject* g = Element(name, parent, at, {250, 250});
     g->AddComponent<PopOnEnable>()->delay = 0.25f;
-    Image* icon = ImageChild(*g, "Icon", art, {0, 0}, {250, 250});
+    Image* icon = Picture("Icon", *g, art, {0, 0}, {250, 250}, {0.5f, 0.5f}, true);
     Pulse(icon->transform(), 1.06f, 0.8f);
     auto* button = g->AddComponent<Button>();
     button->SetTargetGraphic(icon);
@@ -366,41 +287,39 @@ Button* IconButton(GameObject& parent, const char* name, const char* art, Vector
 }
 
 void BuildCanvasUnlock(GameObject& root) {
-    MakeRootCanvas(root, RenderMode::ScreenSpaceOverlay, kCardOrder);
+    AddCanvas(root, kCardOrder);
     auto* card = root.AddComponent<CanvasUnlock>();
     card->_AudioSource = root.AddComponent<AudioSource>();
 
     // Dims the feeding scene and keeps its foods from being dragged under the card.
-    FullScreen(root, "Dim", {kOutline.r, kOutline.g, kOutline.b, 0.45f});
+    FullScreenColor("Dim", root, Palette::WithAlpha(Palette::Outline, 0.45f));
 
-    GameObject* panel = GameObject::Create("Card", root.transform());
-    Rect(panel, {0, 20}, {1000, 820});
+    GameObject* panel = Element("Card", root, {0, 20}, {1000, 820});
     panel->AddComponent<PopOnEnable>();
-    Quarters(*panel, "unlock/card_panel", {1000, 820});
+    QuarteredPicture(*panel, "art/unlock/card_panel", {1000, 820});
     // The picture's origin is where the dinosaur's feet go: on the meadow of the card's window,
     // a little smaller than life so the tallest species (the sail) keeps clear of the frame.
-    GameObject* window = GameObject::Create("DinoImagePlaceholder", panel->transform());
-    Rect(window, {0, -110}, {860, 460})->SetPivot({0.5f, 0});
+    GameObject* window = Element("DinoImagePlaceholder", *panel, {0, -110}, {860, 460});
+    window->GetComponent<RectTransform>()->SetPivot({0.5f, 0});
     window->transform()->SetLocalScale({0.88f, 0.88f, 1});
     card->DinoImagePlaceholder = window->transform();
 
-    GameObject* label = GameObject::Create("DinoName", panel->transform());
-    Rect(label, {0, -292}, {920, 170});
+    GameObject* label = Element("DinoName", *panel, {0, -292}, {920, 170});
     auto* name = label->AddComponent<Text>();
     name->SetFontSize(128);
     name->alignment = TextAnchor::MiddleCenter;
     name->horizontalOverflow = HorizontalWrapMode::Overflow;
-    name->SetColor(kOutline);
+    name->SetColor(Palette::Outline);
     name->raycastTarget = false;
     card->DinoName = name;
 
     Ref<CanvasUnlock> self(card);
-    Button* again = IconButton(root, "PlayAgainButton", "unlock/button_replay.svg", {-690, 0});
+    Button* again = IconButton(root, "PlayAgainButton", "art/unlock/button_replay.svg", {-690, 0});
     again->onClick.Add([self] { if (self) self->RestartGame(); });
-    Button* museum = IconButton(root, "MuseumButton", "unlock/button_museum.svg", {690, 0});
+    Button* museum = IconButton(root, "MuseumButton", "art/unlock/button_museum.svg", {690, 0});
     museum->onClick.Add([self] { if (self) self->GoToMuseum(); });
 
-    Image* veil = FullScreen(root, "Veil", {kSky.r, kSky.g, kSky.b, 0});
+    Image* veil = FullScreenColor("Veil", root, Palette::WithAlpha(Palette::Sky, 0));
     veil->raycastTarget = false;
     card->veil = veil;
 
@@ -410,9 +329,15 @@ void BuildCanvasUnlock(GameObject& root) {
 
 }  // namespace
 
-void PrepareCharacterAssets() {
+std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
     for (const char* cheer : kCheers) Synth::Load(cheer);
     Synth::Load(kCelebrationSound);
+    constexpr float ppu = kGuidePixelsPerUnit;
+    std::vector<std::shared_ptr<Sprite>> art = {
+        Art(kGuideShadow, {ppu}), Art(kGuideWing, {ppu, kWingPivot}), Art(kGuideBody, {ppu, {0.5f, 0}}),
+        Art(kConfetti), Art(kSparkle), Art("art/celebration/star_badge.svg")};
+    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) art.push_back(Art(std::string("art/celebration/rays") + q));
+    return art;
 }
 
 void RegisterCharacterTemplates() {

@@ -7,10 +7,17 @@
 // - "VictoryCelebration" and "CanvasUnlock" come out inactive: activating the celebration shows
 //   it (once); the card is activated and then given its species with CanvasUnlock::Init.
 #pragma once
+#include <memory>
+#include <vector>
+
+namespace engine {
+class Sprite;
+}
 
 // Registers "Tiny", "VictoryCelebration" and "CanvasUnlock" with engine::Resources.
 void RegisterCharacterTemplates();
 
-// Synthesises the cheers and the celebration sound ahead of time; safe on a scene's worker
-// thread (call it from a scene's prepare step so the first cheer costs nothing).
-void PrepareCharacterAssets();
+// Synthesises the cheers and the celebration sound and rasterises the guide's and the
+// celebration's art ahead of time; safe on a scene's worker thread. The scene holds what it
+// returns while it is loaded, so instantiating the templates there costs no rasterising.
+std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets();

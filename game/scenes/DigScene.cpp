@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
 #include "engine/input/Collider2D.h"
-#include "engine/input/Physics2DRaycaster.h"
-#include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
@@ -20,17 +17,18 @@
 #include "engine/render/Texture.h"
 #include "engine/scratch/ScratchCard.h"
 #include "engine/tween/Tween.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/dig/Bone.h"
 #include "game/dig/BonesBackpack.h"
 #include "game/dig/DigAnimations.h"
 #include "game/dig/DigGame.h"
 #include "game/dig/TutorialHand.h"
-#include "game/shell/EventsManager.h"
+#include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/SceneKit.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
+using namespace SceneKit;
 
 namespace {
 
@@ -60,65 +58,49 @@ enum Order : int {
 constexpr float kTopBrush = 0.42f;
 constexpr float kMiddleBrush = 0.3f;
 
-// --- Assets, made on the load's worker thread and kept for the run ---
+// --- Assets: made on the load's worker thread, held by the scene while it is loaded ---
 struct Assets {
     std::shared_ptr<Sprite> sky, bed, grass, base, backpack, pickaxe, dust, hand, clod;
+    std::vector<std::shared_ptr<Texture>> covers;     // the earth layers' scratch covers
+    std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
+    std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
     std::vector<AudioClipPtr> digSounds;
 };
-std::mutex g_assetsMutex;
-Assets g_assets;
-bool g_ready = false;
+SceneKit::PreparedAssets<Assets> g_prepared;
 
-std::shared_ptr<Sprite> Art(const char* file, float ppu = kArtPixelsPerUnit, Vector2 pivot = {0.5f, 0.5f}) {
-    return Sprite::FromSvgFile(std::string("art/dig/") + file, ppu, pivot);
-}
+constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
 
-void PrepareAssets() {
-    std::lock_guard lock(g_assetsMutex);
-    // The scratch covers rasterise at the mask's own size; warm the same cache entries for each
-    // load (the cache is trimmed when a scene unloads).
-    for (const char* cover : {"art/dig/earth_top.svg", "art/dig/earth_mid.svg", "art/dig/patch.svg"}) {
+Assets MakeAssets() {
+    Assets a;
+    // The scratch covers rasterise at the mask's own size; the patch is sized for the species at build.
+    for (const char* cover : {"art/dig/earth_top.svg", "art/dig/earth_mid.svg"}) {
         float dw = 0, dh = 0;
         if (!TextureCache::SvgSize(cover, dw, dh) || dw <= 0) continue;
-        if (std::string(cover).find("patch") != std::string::npos) continue;  // sized for the species at build
-        TextureCache::PrepareSvg(cover, std::round(kFieldWidth * kArtPixelsPerUnit) / dw);
+        a.covers.push_back(TextureCache::Svg(cover, std::round(kFieldWidth * kArtPixelsPerUnit) / dw));
     }
-    if (g_ready) return;
-    Assets a;
-    a.sky = Art("sky.svg");
-    a.bed = Art("earth_bed.svg");
-    a.grass = Art("grass_edge.svg");
-    a.base = Art("base.svg");
-    a.backpack = Art("backpack.svg", 130);
-    a.pickaxe = Art("pickaxe.svg", 150);
-    a.dust = Art("dust.svg", 170);
-    a.hand = Art("hand.svg", 160, {0.36f, 0.92f});  // the pivot is the fingertip
-    a.clod = Art("clod.svg", 160);
+    a.sky = Art("art/dig/sky.svg", kScenery);
+    a.bed = Art("art/dig/earth_bed.svg", kScenery);
+    a.grass = Art("art/dig/grass_edge.svg", kScenery);
+    a.base = Art("art/dig/base.svg", kScenery);
+    a.backpack = Art("art/dig/backpack.svg", {.pixelsPerUnit = 130});
+    a.pickaxe = Art("art/dig/pickaxe.svg", {.pixelsPerUnit = 150});
+    a.dust = Art("art/dig/dust.svg", {.pixelsPerUnit = 170});
+    a.hand = Art("art/dig/hand.svg", {.pixelsPerUnit = 160, .pivot = {0.36f, 0.92f}});  // the pivot is the fingertip
+    a.clod = Art("art/dig/clod.svg", {.pixelsPerUnit = 160});
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
+        for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
+    a.characters = PrepareCharacterAssets();
     a.baseRise = Synth::Load("dig_base_rise");
     a.pikeSpin = Synth::Load("dig_pike_spin");
     a.pikeLand = Synth::Load("dig_pike_land");
     a.boneFound = Synth::Load("dig_bone_found");
     a.boneInBag = Synth::Load("backpack");
     for (const char* n : {"dig_scrape", "dig_scrape_2", "dig_scrape_3"}) a.digSounds.push_back(Synth::Load(n));
-    g_assets = std::move(a);
-    g_ready = true;
+    return a;
 }
 
-const Assets& GetAssets() {
-    PrepareAssets();  // a no-op after the load's prepare step
-    return g_assets;
-}
-
-GameObject* SpriteObject(const char* name, Transform* parent, const std::shared_ptr<Sprite>& sprite, Vector3 at,
-                         int order) {
-    GameObject* g = GameObject::Create(name, parent);
-    g->transform()->SetLocalPosition(at);
-    auto* r = g->AddComponent<SpriteRenderer>();
-    r->SetSprite(sprite);
-    r->SetSortingOrder(order);
-    return g;
-}
+void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
 
 ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order) {
     GameObject* g = GameObject::Create(name, parent);
@@ -176,8 +158,7 @@ void BuildBone(GameObject& g, BoneLook look) {
     card->coverArt = "art/dig/patch.svg";
     card->SetSortingOrder(kPatch);
     bone->_dirtProgress = card;
-    Tweens::Scale(patch->transform(), 1.06f, 0.7f,
-                  {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
+    Breathe(patch->transform(), 1.06f, 0.7f);
 }
 
 void BuildParticles(GameObject* holder, const Assets& a) {
@@ -193,21 +174,7 @@ void BuildParticles(GameObject* holder, const Assets& a) {
     dust->SetSortingOrder(kParticles - 1);
     dust->settings = {.looping = true, .rate = 12, .maxParticles = 30, .lifetime = 0.5f, .speed = 0.8f,
                       .spreadDegrees = 360, .radius = 0.25f, .gravity = {0, 0.6f}, .size = 0.35f, .endSize = 0.6f,
-                      .color = Color::FromHex(0xF2D38B, 0.7f), .endColor = Color::FromHex(0xF2D38B, 0)};
-}
-
-// Alone in its scene the dig needs the hub, the analytics and a camera of its own.
-void EnsureSceneServices() {
-    if (!EventsManager::Instance) GameObject::Create("EventsManager")->AddComponent<EventsManager>();
-    if (!FirebaseManager::Instance) GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
-    if (!Camera::main()) {
-        GameObject* cam = GameObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0, 0, -10});
-        auto* c = cam->AddComponent<Camera>();
-        c->SetBackgroundColor(Color::FromHex(0x8FD3FF));
-        cam->AddComponent<Physics2DRaycaster>();
-    }
+                      .color = Palette::WithAlpha(Palette::Sand, 0.7f), .endColor = Palette::WithAlpha(Palette::Sand, 0)};
 }
 
 const SO_Dinosaur* SceneSpecies() {
@@ -216,8 +183,8 @@ const SO_Dinosaur* SceneSpecies() {
 }
 
 void BuildDigScene(Scene) {
-    const Assets& a = GetAssets();
-    EnsureSceneServices();
+    const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
+    StandAloneServices();
 
     SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
     GameObject* field = GameObject::Create("Field");

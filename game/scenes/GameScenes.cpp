@@ -1,5 +1,6 @@
 #include "game/scenes/GameScenes.h"
 
+#include "engine/core/MemoryTrim.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
@@ -13,4 +14,10 @@ void RegisterGameScenes() {
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterDigScene();             // 2 excavation
+
+    // The host's low-memory notice forgets what no loaded scene holds (once, however often the
+    // scenes are registered).
+    static engine::TrimHookId trimHook = 0;
+    engine::RemoveTrimHook(trimHook);
+    trimHook = engine::AddTrimHook(DinoTemplates::Trim);
 }

@@ -6,11 +6,9 @@
 
 #include "engine/core/Context.h"
 #include "engine/anim/Animator.h"
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
-#include "engine/input/Physics2DRaycaster.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
@@ -26,8 +24,10 @@
 #include "game/shell/MainMenu.h"
 #include "game/shell/Settings.h"
 #include "game/shell/Splash_Lumidore.h"
+#include "game/scenes/SceneKit.h"
 
 using namespace engine;
+using namespace SceneKit;
 
 namespace {
 
@@ -46,9 +46,6 @@ constexpr const char* kMusic = "music_theme";
 constexpr const char* kClick = "click";
 constexpr const char* kMenuRoar = "roar_small";
 
-const Color kSky = Color::FromHex(0x8FD3FF);
-const Color kInk = Color::FromHex(0x2B2340);
-
 // Pieces other areas add to the persistent objects (see the header). They belong to the engine
 // context the scenes were registered in, so registering again in a fresh one adds each once.
 struct ShellParts {
@@ -60,92 +57,28 @@ std::vector<std::function<void(GameObject&)>>& ServicesParts() { return Parts().
 std::vector<std::function<void(GameObject&)>>& MenuParts() { return Parts().menu; }
 std::vector<std::function<void(GameObject&, MainGame&)>>& RootParts() { return Parts().root; }
 
-// --- Small UI builders (canvas units: the 1920x1080 reference screen) ---------------------------
+// Art is rasterised and sounds are synthesised on the load's worker, off the main thread; each
+// scene holds them while it is loaded.
+struct ShellAssets {
+    std::vector<std::shared_ptr<Sprite>> art;
+    std::vector<AudioClipPtr> sounds;
+};
 
-RectTransform* RectOf(GameObject* g) { return g->GetOrAddComponent<RectTransform>(); }
-
-GameObject* MakeCanvas(const char* name, Transform* parent, int order) {
-    GameObject* g = GameObject::Create(name, parent);
-    RectOf(g);
-    g->AddComponent<Canvas>()->SetSortingOrder(order);
-    g->AddComponent<CanvasScaler>();
-    return g;
+ShellAssets MakeShellAssets() {
+    SO_Dinosaur::LoadAll();  // the species' roars, read by the controller's first game
+    ShellAssets a;
+    for (const char* art : kArt) a.art.push_back(Art(art));
+    for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) a.sounds.push_back(Synth::Load(recipe));
+    return a;
 }
 
-void Stretch(GameObject* g) {
-    RectTransform* r = RectOf(g);
-    r->SetAnchors({0, 0}, {1, 1});
-    r->SetSizeDelta({0, 0});
-    r->SetAnchoredPosition({0, 0});
-}
-
-// anchor: where in the parent the element hangs (0..1); pos: offset of its centre from there.
-GameObject* MakeElement(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* g = GameObject::Create(name, parent->transform());
-    RectTransform* r = RectOf(g);
-    r->SetAnchors(anchor, anchor);
-    r->SetPivot({0.5f, 0.5f});
-    r->SetAnchoredPosition(pos);
-    r->SetSizeDelta(size);
-    return g;
-}
-
-Image* AddPicture(GameObject* g, const char* art, bool hits = true) {
-    Image* img = g->AddComponent<Image>();
-    img->SetSprite(Sprite::FromSvgFile(art));
-    img->preserveAspect = true;
-    img->raycastTarget = hits;
-    return img;
-}
-
-GameObject* MakePicture(const char* name, GameObject* parent, const char* art, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* g = MakeElement(name, parent, anchor, pos, size);
-    AddPicture(g, art, false);
-    return g;
-}
-
-GameObject* MakeFullScreen(const char* name, GameObject* parent, const char* art, bool hits) {
-    GameObject* g = GameObject::Create(name, parent->transform());
-    Stretch(g);
-    Image* img = AddPicture(g, art, hits);
-    img->preserveAspect = false;
-    return g;
-}
-
-Button* MakeButton(const char* name, GameObject* parent, const char* art, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* g = MakeElement(name, parent, anchor, pos, size);
-    AddPicture(g, art);
-    return g->AddComponent<Button>();
-}
-
-AudioSource* MakeSound(const char* name, Transform* parent, const char* recipe) {
-    AudioSource* s = GameObject::Create(name, parent)->AddComponent<AudioSource>();
-    s->clip = Synth::Load(recipe);
-    return s;
-}
-
-// Everything that can be touched moves a little: a slow, soft breathing of its scale.
-void Breathe(GameObject* g, float amount, float seconds) {
-    Tweens::Scale(g->transform(), 1.0f + amount, seconds,
-                  {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
-}
-
-// Art is rasterised and sounds are synthesised on the load's worker, off the main thread.
-void PrepareShellAssets() {
-    SO_Dinosaur::LoadAll();  // the species' roars and bones, read by the controller's first game
-    for (const char* art : kArt) Sprite::FromSvgFile(art);
-    for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) Synth::Load(recipe);
-}
+PreparedAssets<ShellAssets> g_splashAssets, g_menuAssets;
 
 // --- Splash (build index 0) -------------------------------------------------------------------
 
 void BuildSplash(Scene) {
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->transform()->SetPosition({0, 0, -10});
-    Camera* camera = cam->AddComponent<Camera>();
-    camera->SetOrthographicSize(5);
-    camera->SetBackgroundColor(kSky);
+    HoldForScene(g_splashAssets.Take(MakeShellAssets));
+    MainCamera(nullptr, {.raycaster = false});
 
     GameObject::Create("DoTweenInit")->AddComponent<DoTweenInit>();
 
@@ -157,8 +90,8 @@ void BuildSplash(Scene) {
     DontDestroyOnLoad(services);
 
     GameObject* canvas = MakeCanvas("SplashCanvas", nullptr, 0);
-    MakeFullScreen("Background", canvas, "art/shell/splash_bg.svg", false);
-    GameObject* logo = MakePicture("Logo", canvas, "art/shell/splash_logo.svg", {0.5f, 0.5f}, {0, 30}, {1100, 640});
+    FullScreenPicture("Background", *canvas, "art/shell/splash_bg.svg", false);
+    GameObject* logo = Picture("Logo", *canvas, "art/shell/splash_logo.svg", {0, 30}, {1100, 640})->gameObject();
 
     GameObject* splashObject = GameObject::Create("Splash");
     auto* splash = splashObject->AddComponent<Splash_Lumidore>();
@@ -206,41 +139,34 @@ void BuildPersistentRoot() {
     root->AddComponent<EventsManager>();
     Ref<MainGame> g(game);
 
-    GameObject* cam = GameObject::Create("Main Camera", root->transform());
-    cam->SetTag("MainCamera");
-    cam->transform()->SetPosition({0, 0, -10});
-    Camera* camera = cam->AddComponent<Camera>();
-    camera->SetOrthographicSize(5);
-    camera->SetBackgroundColor(kSky);
-    cam->AddComponent<Physics2DRaycaster>();
-    cam->AddComponent<AudioListener>();
-    GameObject* drag = GameObject::Create("CameraDrag", cam->transform());
+    Camera* camera = MainCamera(root->transform(), {.listener = true});
+    GameObject* drag = GameObject::Create("CameraDrag", camera->transform());
     drag->SetActive(false);
     game->CameraDragObject = drag;
 
-    AudioSource* music = MakeSound("Music", root->transform(), kMusic);
+    AudioSource* music = Sound("Music", root->transform(), kMusic);
     music->loop = true;
     music->playOnAwake = true;
     game->_Music = music;
-    game->_Clicks = MakeSound("Clicks", root->transform(), kClick);
+    game->_Clicks = Sound("Clicks", root->transform(), kClick);
 
     GameObject* overlay = MakeCanvas("GameCanvas", root->transform(), 50);
     game->GameCanvas = overlay;
-    Button* home = MakeButton("HomeButton", overlay, "art/shell/btn_home.svg", {0, 1}, {140, -140}, {190, 190});
+    Button* home = MakeButton("HomeButton", *overlay, "art/shell/btn_home.svg", {140, -140}, {190, 190}, {0, 1});
     home->onClick.Add([g] { if (g) g->HomeButtonPressed(); });
     game->HomeButton = home->gameObject();
-    Button* back = MakeButton("BackButton", overlay, "art/shell/btn_back.svg", {0, 1}, {140, -140}, {190, 190});
+    Button* back = MakeButton("BackButton", *overlay, "art/shell/btn_back.svg", {140, -140}, {190, 190}, {0, 1});
     back->onClick.Add([g] { if (g) g->BackButtonPressed(); });
     game->BackButton = back->gameObject();
-    Button* close = MakeButton("CloseInspectButton", overlay, "art/shell/btn_close.svg", {1, 1}, {-140, -140}, {190, 190});
+    Button* close = MakeButton("CloseInspectButton", *overlay, "art/shell/btn_close.svg", {-140, -140}, {190, 190}, {1, 1});
     close->onClick.Add([g] { if (g) g->CloseInspect(); });
     game->CloseInspectButton = close->gameObject();
-    Button* dig = MakeButton("DigButton", overlay, "art/shell/btn_dig.svg", {1, 0.5f}, {-170, 0}, {240, 240});
+    Button* dig = MakeButton("DigButton", *overlay, "art/shell/btn_dig.svg", {-170, 0}, {240, 240}, {1, 0.5f});
     dig->onClick.Add([g] { if (g) g->DigButtonClick(); });
     game->DigButton = dig->gameObject();
     GameObject* banner = GameObject::Create("BannerBackground", overlay->transform());
     {
-        RectTransform* r = RectOf(banner);
+        RectTransform* r = banner->GetOrAddComponent<RectTransform>();
         r->SetAnchors({0, 0}, {1, 0});
         r->SetPivot({0.5f, 0});
         r->SetSizeDelta({0, 150});
@@ -254,7 +180,7 @@ void BuildPersistentRoot() {
         GameObject* c = MakeCanvas(name, root->transform(), 100);
         c->AddComponent<CanvasGroup>();
         c->AddComponent<CurtainFade>();
-        MakeFullScreen("Curtain", c, art, true);
+        FullScreenPicture("Curtain", *c, art, true);
         c->SetActive(false);
         return c;
     };
@@ -294,29 +220,30 @@ std::shared_ptr<const AnimatorController> SettingsPanelController(Ref<GameObject
 }
 
 void BuildMainMenu(Scene) {
+    HoldForScene(g_menuAssets.Take(MakeShellAssets));
     BuildPersistentRoot();
 
     GameObject* canvas = MakeCanvas("MenuCanvas", nullptr, 0);
     MainMenu* menu = canvas->AddComponent<MainMenu>();
     Ref<MainMenu> m(menu);
-    AudioSource* tap = MakeSound("MenuClicks", canvas->transform(), kClick);
+    AudioSource* tap = Sound("MenuClicks", canvas->transform(), kClick);
     Ref<AudioSource> tapRef(tap);
     auto click = [tapRef] {
         if (tapRef) tapRef->Play();
     };
 
-    MakeFullScreen("Background", canvas, "art/shell/menu_bg.svg", false);
+    FullScreenPicture("Background", *canvas, "art/shell/menu_bg.svg", false);
 
-    Button* play = MakeButton("PlayButton", canvas, "art/shell/btn_play.svg", {0.5f, 0.5f}, {0, -40}, {400, 400});
+    Button* play = MakeButton("PlayButton", *canvas, "art/shell/btn_play.svg", {0, -40}, {400, 400});
     play->onClick.Add([m, click] {
         click();
         if (m) m->StartGame();
     });
-    Breathe(play->gameObject(), 0.07f, 0.8f);
+    Breathe(play->transform(), 1.07f, 0.8f);
 
     // A friendly dinosaur keeps the child company; touched, it gives a little roar and a hop.
-    Button* buddy = MakeButton("MenuDino", canvas, "art/shell/menu_dino.svg", {0.5f, 0.5f}, {-600, -200}, {560, 560});
-    AudioSource* roar = MakeSound("MenuDinoRoar", buddy->transform(), kMenuRoar);
+    Button* buddy = MakeButton("MenuDino", *canvas, "art/shell/menu_dino.svg", {-600, -200}, {560, 560});
+    AudioSource* roar = Sound("MenuDinoRoar", buddy->transform(), kMenuRoar);
     Ref<AudioSource> roarRef(roar);
     Ref<GameObject> buddyRef(buddy->gameObject());
     auto hop = std::make_shared<Tween>();
@@ -329,7 +256,7 @@ void BuildMainMenu(Scene) {
     Tweens::RotateLocal(buddy->transform(), {0, 0, 3}, 1.6f,
                         {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 
-    Button* settingsButton = MakeButton("SettingsButton", canvas, "art/shell/btn_settings.svg", {1, 1}, {-140, -140}, {180, 180});
+    Button* settingsButton = MakeButton("SettingsButton", *canvas, "art/shell/btn_settings.svg", {-140, -140}, {180, 180}, {1, 1});
     // The cog turns slowly, so it too looks alive.
     Tweens::RotateLocal(settingsButton->transform(), {0, 0, -360}, 16.0f,
                         {.ease = Ease::Linear, .loops = -1, .relative = true});
@@ -338,11 +265,11 @@ void BuildMainMenu(Scene) {
         if (m) m->OpenSettings();
     });
 
-    GameObject* version = MakeElement("VersionLabel", canvas, {1, 1}, {-140, -260}, {240, 40});
+    GameObject* version = Element("VersionLabel", *canvas, {-140, -260}, {240, 40}, {1, 1});
     Text* versionText = version->AddComponent<Text>();
     versionText->SetFontSize(26);
     versionText->alignment = TextAnchor::MiddleCenter;
-    versionText->SetColor(Color(kInk.r, kInk.g, kInk.b, 0.6f));
+    versionText->SetColor(Palette::WithAlpha(Palette::Outline, 0.6f));
     versionText->raycastTarget = false;
     version->AddComponent<AppVersion>();
 
@@ -357,27 +284,27 @@ void BuildMainMenu(Scene) {
 
     GameObject* veil = GameObject::Create("Veil", settingsObject->transform());
     Stretch(veil);
-    veil->AddComponent<Image>()->SetColor(Color(kInk.r, kInk.g, kInk.b, 0.55f));
+    veil->AddComponent<Image>()->SetColor(Palette::WithAlpha(Palette::Outline, 0.55f));
     Button* veilButton = veil->AddComponent<Button>();
 
-    GameObject* panel = MakePicture("Panel", settingsObject, "art/shell/settings_panel.svg", {0.5f, 0.5f}, {0, 0}, {900, 760});
-    Button* musicSwitch = MakeButton("MusicSwitch", panel, "art/shell/switch_music_on.svg", {0.5f, 0.5f}, {0, 150}, {460, 280});
+    GameObject* panel = Picture("Panel", *settingsObject, "art/shell/settings_panel.svg", {0, 0}, {900, 760})->gameObject();
+    Button* musicSwitch = MakeButton("MusicSwitch", *panel, "art/shell/switch_music_on.svg", {0, 150}, {460, 280});
     musicSwitch->GetComponent<Image>()->SetColor(Color::clear());  // the on/off pictures below show
-    settings->_MusicOn = MakePicture("MusicOn", musicSwitch->gameObject(), "art/shell/switch_music_on.svg", {0.5f, 0.5f}, {0, 0}, {460, 280});
-    settings->_MusicOff = MakePicture("MusicOff", musicSwitch->gameObject(), "art/shell/switch_music_off.svg", {0.5f, 0.5f}, {0, 0}, {460, 280});
+    settings->_MusicOn = Picture("MusicOn", *musicSwitch->gameObject(), "art/shell/switch_music_on.svg", {0, 0}, {460, 280})->gameObject();
+    settings->_MusicOff = Picture("MusicOff", *musicSwitch->gameObject(), "art/shell/switch_music_off.svg", {0, 0}, {460, 280})->gameObject();
     musicSwitch->onClick.Add([s, click] {
         click();
         if (s) s->ToggleMusic();
     });
-    Button* soundSwitch = MakeButton("SoundSwitch", panel, "art/shell/switch_sound_on.svg", {0.5f, 0.5f}, {0, -150}, {460, 280});
+    Button* soundSwitch = MakeButton("SoundSwitch", *panel, "art/shell/switch_sound_on.svg", {0, -150}, {460, 280});
     soundSwitch->GetComponent<Image>()->SetColor(Color::clear());
-    settings->_SoundOn = MakePicture("SoundOn", soundSwitch->gameObject(), "art/shell/switch_sound_on.svg", {0.5f, 0.5f}, {0, 0}, {460, 280});
-    settings->_SoundOff = MakePicture("SoundOff", soundSwitch->gameObject(), "art/shell/switch_sound_off.svg", {0.5f, 0.5f}, {0, 0}, {460, 280});
+    settings->_SoundOn = Picture("SoundOn", *soundSwitch->gameObject(), "art/shell/switch_sound_on.svg", {0, 0}, {460, 280})->gameObject();
+    settings->_SoundOff = Picture("SoundOff", *soundSwitch->gameObject(), "art/shell/switch_sound_off.svg", {0, 0}, {460, 280})->gameObject();
     soundSwitch->onClick.Add([s, click] {
         click();
         if (s) s->ToggleSound();
     });
-    Button* closeSettings = MakeButton("CloseSettingsButton", panel, "art/shell/btn_close.svg", {1, 1}, {-30, -30}, {160, 160});
+    Button* closeSettings = MakeButton("CloseSettingsButton", *panel, "art/shell/btn_close.svg", {-30, -30}, {160, 160}, {1, 1});
 
     Animator* animator = settingsObject->AddComponent<Animator>();
     animator->SetController(SettingsPanelController(veil, panel));
@@ -396,6 +323,6 @@ void BuildMainMenu(Scene) {
 }  // namespace
 
 void RegisterShellScenes() {
-    BuildSettings::Register({0, ShellNames::kSplashScene, PrepareShellAssets, BuildSplash});
-    BuildSettings::Register({1, ShellNames::kMenuScene, PrepareShellAssets, BuildMainMenu});
+    BuildSettings::Register({0, ShellNames::kSplashScene, [] { g_splashAssets.Prepare(MakeShellAssets); }, BuildSplash});
+    BuildSettings::Register({1, ShellNames::kMenuScene, [] { g_menuAssets.Prepare(MakeShellAssets); }, BuildMainMenu});
 }

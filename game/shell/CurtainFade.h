@@ -7,8 +7,6 @@ class CurtainFade : public engine::Component {
 public:
     float duration = 0.25f;  // seconds, real time
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void OnEnable() override;
 };

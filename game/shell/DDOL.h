@@ -7,8 +7,6 @@ class DDOL : public engine::Component {
 public:
     static inline engine::Ref<DDOL> current;
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override {
         if (current && current.get() != this) {

@@ -3,9 +3,6 @@
 #include "engine/core/Core.h"
 
 class DoTweenInit : public engine::Component {
-public:
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Start() override;
 };

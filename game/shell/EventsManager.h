@@ -1,7 +1,11 @@
-// The game-wide notification hub. Scene components add their handlers while enabled and remove
-// them when disabled; a component raises a notification only when someone listens.
+// The game-wide notification hub. Scene components listen while enabled, through their
+// `subscriptions` (dropped by the engine when they are disabled), and raise a notification only
+// when someone listens.
 #pragma once
+#include <utility>
+
 #include "engine/core/Core.h"
+#include "engine/core/Subscriptions.h"
 
 class Bone;
 class FoodOption;
@@ -23,7 +27,16 @@ public:
     engine::Event<> FoodDisliked;                 // the dislike reaction is over
     engine::Event<> CameraDrag;                   // the museum camera moved
 
-    bool WantsUpdate() const override { return false; }
+    // Adds `handler` to one of the live hub's notifications, held by `into`:
+    //   EventsManager::Listen(subscriptions, &EventsManager::boneDone, [this](Bone* b) { ... });
+    // False when there is no hub (nothing is added). The removal is skipped if the hub went first.
+    template <typename... Args, typename F>
+    static bool Listen(engine::Subscriptions& into, engine::Event<Args...> EventsManager::*which, F&& handler) {
+        EventsManager* hub = Instance.get();
+        if (!hub) return false;
+        into.Add(hub, which, std::forward<F>(handler));
+        return true;
+    }
 
 protected:
     void Awake() override { engine::RegisterFirstLive(Instance, this); }

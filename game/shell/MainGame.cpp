@@ -62,14 +62,9 @@ engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
 void MainGame::Awake() { engine::RegisterFirstLive(Instance, this); }
 
 void MainGame::OnEnable() {
-    sceneLoadedToken_ = SceneManager::sceneLoaded.Add([this](engine::Scene scene, engine::LoadSceneMode) {
+    subscriptions.Add(SceneManager::sceneLoaded, [this](engine::Scene scene, engine::LoadSceneMode) {
         OnLevelLoaded(scene.buildIndex());
     });
-}
-
-void MainGame::OnDisable() {
-    SceneManager::sceneLoaded.Remove(sceneLoadedToken_);
-    sceneLoadedToken_ = 0;
 }
 
 void MainGame::Start() {

@@ -80,12 +80,9 @@ public:
     void HomeButtonPressed();
     void CloseInspect();
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
 
 private:
@@ -94,6 +91,4 @@ private:
     engine::Routine WarmUpRoutine();
     void PressButton(engine::GameObject* button, engine::Vector3 from, void (MainGame::*then)());
     void LoadCloseInspect();
-
-    engine::EventToken sceneLoadedToken_ = 0;
 };

@@ -16,8 +16,6 @@ public:
     void StartGame();      // play button
     void OpenSettings();   // settings button
 
-    bool WantsUpdate() const override { return false; }
-
 private:
     void LogButtonTap(const std::string& buttonName);
 };

@@ -14,8 +14,6 @@ public:
     void ToggleMusic();
     void ToggleSound();
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Start() override;
 };

@@ -17,8 +17,6 @@ public:
     void LoadScene(const std::string& scene, float waitTime);  // seconds of game time at least
     void PlaySoundFromAnimation();
 
-    bool WantsUpdate() const override { return false; }
-
 protected:
     void Start() override;
 

@@ -6,6 +6,4 @@
 class Transition : public engine::Component {
 public:
     engine::Sequence museumAnimation;
-
-    bool WantsUpdate() const override { return false; }
 };

@@ -19,6 +19,7 @@ struct Recorder : Component {
     void Awake() override { Note(label + ".Awake"); }
     void OnEnable() override { Note(label + ".OnEnable"); }
     void Start() override { Note(label + ".Start"); }
+    bool WantsUpdate() const override { return true; }
     void Update() override { ++updates; }
     void OnDisable() override { Note(label + ".OnDisable"); }
     void OnDestroy() override { Note(label + ".OnDestroy"); }
@@ -125,6 +126,7 @@ TEST_F(ObjectTest, ActiveInHierarchyFollowsParents) {
 TEST_F(ObjectTest, ComponentAddedDuringUpdateStartsNextFrame) {
     struct Spawner : Component {
         bool done = false;
+        bool WantsUpdate() const override { return true; }
         void Update() override {
             if (!done) {
                 done = true;

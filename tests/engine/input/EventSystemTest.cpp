@@ -40,7 +40,6 @@ struct Recorder : Component,
         Note("drag", e);
     }
     void OnEndDrag(PointerEventData& e) override { Note("end", e); }
-    bool WantsUpdate() const override { return false; }
 };
 
 struct PointerFixture : ::testing::Test {

@@ -22,9 +22,9 @@ struct Watcher : Component, IDragHandler {
     std::vector<Vector2> path;
     void OnApplicationFocus(bool f) override { focusLost += f ? 0 : 1; }
     void OnApplicationPause(bool p) override { (p ? paused : resumed)++; }
+    bool WantsUpdate() const override { return true; }
     void Update() override { escapes += Input::GetKeyDown(KeyCode::Escape) ? 1 : 0; }
     void OnDrag(PointerEventData& e) override { path.push_back(e.position); }
-    std::string TypeName() const override { return "Watcher"; }
 };
 
 struct AutomationFixture : ::testing::Test {

@@ -17,14 +17,12 @@ class FakeSprite : public Component {
 public:
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
-    bool WantsUpdate() const override { return false; }
     Color color_{1, 0.5f, 0.25f, 1};
 };
 class FakeGroup : public Component {
 public:
     float alpha() const { return alpha_; }
     void SetAlpha(float a) { alpha_ = a; }
-    bool WantsUpdate() const override { return false; }
     float alpha_ = 1;
 };
 class FakeSource : public Component {
@@ -33,7 +31,6 @@ public:
     void SetPitch(float p) { pitch_ = p; }
     float volume() const { return volume_; }
     void SetVolume(float v) { volume_ = v; }
-    bool WantsUpdate() const override { return false; }
     float pitch_ = 1, volume_ = 1;
 };
 

@@ -25,7 +25,6 @@ namespace analytics_test {
 class FakeButton : public engine::Component {
 public:
     engine::Event<> onClick;
-    bool WantsUpdate() const override { return false; }
 };
 
 // An image stand-in that remembers what it was asked to show.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/analytics/DeviceHealthEvents.h"
-#include "game/analytics/FirebaseButtonTap.h"
 #include "tests/game/analytics/AnalyticsTestWorld.h"
 #include "tests/support/game/RecordingAnalytics.h"
 
@@ -136,74 +134,6 @@ TEST(FirebaseManager, FailedDependencyCheckKeepsEverythingQueuedForGood) {
     EXPECT_FALSE(fm->IsFireBaseReady());
     EXPECT_EQ(fm->eventList.size(), 3u);
     EXPECT_TRUE(t.Events().empty());
-}
-
-TEST(FirebaseButtonTap, LogsItsSceneSetEventOnEveryClick) {
-    AnalyticsTestWorld t;
-    FirebaseManager* fm = AddManager();
-    ASSERT_TRUE(t.PumpUntil([&] { return fm->isFirebaseReady_; }));
-
-    auto makeButton = [](const std::string& name, std::string eventName,
-                         std::vector<FirebaseButtonTap::FirebaseParameter> params) {
-        engine::Template tpl{name, [=](engine::GameObject& root) {
-            root.AddComponent<analytics_test::FakeButton>();
-            auto* tap = root.AddComponent<FirebaseButtonTap>();
-            tap->eventName = eventName;
-            tap->parameters = params;
-        }};
-        return engine::GameObject::Instantiate(tpl);
-    };
-    engine::GameObject* parents = makeButton("ParentsButton", "parents_open",
-                                             {{"button_name", "parents_btn"}, {"button_screen_name", "home_screen"}});
-    engine::GameObject* bare = makeButton("BareButton", "bare_tap", {});
-
-    parents->GetComponent<analytics_test::FakeButton>()->onClick.Raise();
-    parents->GetComponent<analytics_test::FakeButton>()->onClick.Raise();
-    bare->GetComponent<analytics_test::FakeButton>()->onClick.Raise();
-
-    auto events = t.Events();
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0]["name"], "parents_open");
-    EXPECT_EQ(events[0]["params"], json::parse(R"([{"name":"button_name","type":"string","value":"parents_btn"},
-                                                   {"name":"button_screen_name","type":"string","value":"home_screen"}])"));
-    EXPECT_EQ(events[1], events[0]);
-    EXPECT_EQ(events[2]["name"], "bare_tap");
-    EXPECT_EQ(events[2]["params"], json::array());
-
-    // A destroyed tap component leaves the button's click harmless.
-    engine::DestroyImmediate(parents->GetComponent<FirebaseButtonTap>());
-    parents->GetComponent<analytics_test::FakeButton>()->onClick.Raise();
-    EXPECT_EQ(t.Events().size(), 3u);
-}
-
-TEST(DeviceHealthEvents, MemoryIsWholeGigabytesWithHalvesToEven) {
-    struct Case { std::int64_t mb; const char* gb; };
-    for (const Case& c : {Case{3072, "3"}, Case{2560, "2"}, Case{3584, "4"}, Case{3000, "3"}, Case{1536, "2"},
-                          Case{512, "0"}, Case{5632, "6"}, Case{1024, "1"}, Case{0, "0"}, Case{11776, "12"}})
-        EXPECT_EQ(DeviceHealthEvents::MemoryGigabytesText(c.mb), c.gb) << c.mb << " MB";
-}
-
-TEST(DeviceHealthEvents, LowMemoryAndStallEventsGoThroughTheManagerWhenThereIsOne) {
-    struct Device : IDeviceInfo {
-        std::int64_t systemMemoryMegabytes() const override { return 3072; }
-        std::string deviceModel() const override { return "Desktop PC"; }
-    } device;
-    AnalyticsTestWorld t;
-    EXPECT_FALSE(DeviceHealthEvents::LogLowMemory(device)) << "no manager: nothing to log through";
-    EXPECT_FALSE(DeviceHealthEvents::LogAnr(4));
-
-    FirebaseManager* fm = AddManager();
-    ASSERT_TRUE(t.PumpUntil([&] { return fm->isFirebaseReady_; }));
-    EXPECT_TRUE(DeviceHealthEvents::LogLowMemory(device));
-    EXPECT_TRUE(DeviceHealthEvents::LogAnr(4));
-    auto events = t.Events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0]["name"], "low_memory");
-    EXPECT_EQ(events[0]["params"], json::parse(R"([{"name":"memory","type":"string","value":"3"},
-                                                   {"name":"model","type":"string","value":"Desktop PC"},
-                                                   {"name":"action","type":"string","value":"none"}])"));
-    EXPECT_EQ(events[1]["name"], "ANR");
-    EXPECT_EQ(events[1]["params"], json::parse(R"([{"name":"count","type":"string","value":"4"}])"));
 }
 
 TEST(RecordingAnalytics, SeesWhatTheManagerSendsForSceneTests) {

@@ -28,39 +28,14 @@
 #include "game/dig/TutorialHand.h"
 #include "game/shell/EventsManager.h"
 #include "services/analytics/AnalyticsServices.h"
+#include "tests/support/RecordingAnalytics.h"
 #include "tests/support/TestWorld.h"
 
 namespace dig_test {
 
 using namespace engine;
 
-// Records what reaches the analytics service; always ready.
-class RecordingAnalytics : public services::IAnalyticsService {
-public:
-    struct Sent {
-        std::string name;
-        std::vector<services::Parameter> parameters;
-        const services::Parameter* Find(const std::string& n) const {
-            for (auto& p : parameters)
-                if (p.name == n) return &p;
-            return nullptr;
-        }
-    };
-    std::vector<Sent> events;
-    void CheckAndFixDependenciesAsync(DependencyCallback done) override { done(services::DependencyStatus::Available); }
-    void LogEvent(std::string_view name) override { events.push_back({std::string(name), {}}); }
-    void LogEvent(std::string_view name, std::string_view p, std::string_view v) override {
-        events.push_back({std::string(name), {{std::string(p), std::string(v)}}});
-    }
-    void LogEvent(std::string_view name, std::span<const services::Parameter> ps) override {
-        events.push_back({std::string(name), {ps.begin(), ps.end()}});
-    }
-    int Count(const std::string& name) const {
-        int n = 0;
-        for (auto& e : events) n += e.name == name;
-        return n;
-    }
-};
+using testing_support::RecordingAnalytics;
 
 struct DigSite {
     EventsManager* hub = nullptr;

@@ -166,7 +166,7 @@ TEST_F(DigTest, AnalyticsNameTheSpeciesAndTheTimeSpent) {
 
     world.Seconds(3);
     site.hub->CelebrationClosed.Raise();
-    const RecordingAnalytics::Sent* leave = nullptr;
+    const RecordingAnalytics::Event* leave = nullptr;
     for (auto& e : analytics->events)
         if (e.name == "minigame_leave") leave = &e;
     ASSERT_NE(leave, nullptr);

@@ -3,34 +3,17 @@
 #include "game/analytics/FirebaseManager.h"
 #include "services/analytics/AnalyticsServices.h"
 #include "tests/game/shell/ShellFixture.h"
+#include "tests/support/RecordingAnalytics.h"
 
 namespace shell_test {
 namespace {
 
-// Records what reaches the analytics service; always ready.
-class RecordingAnalytics : public services::IAnalyticsService {
-public:
-    struct Event {
-        std::string name;
-        std::vector<services::Parameter> parameters;
-    };
-    std::vector<Event> events;
-    void CheckAndFixDependenciesAsync(DependencyCallback done) override { done(services::DependencyStatus::Available); }
-    void LogEvent(std::string_view name) override { events.push_back({std::string(name), {}}); }
-    void LogEvent(std::string_view name, std::string_view p, std::string_view v) override {
-        events.push_back({std::string(name), {{std::string(p), std::string(v)}}});
-    }
-    void LogEvent(std::string_view name, std::span<const services::Parameter> ps) override {
-        events.push_back({std::string(name), {ps.begin(), ps.end()}});
-    }
-};
-
 class MainMenuTest : public ShellTest {
 protected:
-    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::shared_ptr<testing_support::RecordingAnalytics> analytics;
     MainMenu* menu = nullptr;
     void SetUp() override {
-        services::AnalyticsServices::Install(analytics);
+        analytics = testing_support::RecordingAnalytics::Install();
         ShellTest::SetUp();
         mg()->gameObject()->AddComponent<FirebaseManager>();
         menu = GameObject::Create("Menu")->AddComponent<MainMenu>();

@@ -19,6 +19,11 @@ public:
     struct Event {
         std::string name;
         std::vector<services::Parameter> parameters;
+        const services::Parameter* Find(const std::string& parameterName) const {  // null when absent
+            for (const auto& p : parameters)
+                if (p.name == parameterName) return &p;
+            return nullptr;
+        }
     };
 
     services::DependencyStatus status = services::DependencyStatus::Available;  // the check's answer
@@ -45,6 +50,11 @@ public:
         Record(name, parameters);
     }
 
+    int Count(const std::string& name) const {
+        int n = 0;
+        for (const Event& e : events) n += e.name == name;
+        return n;
+    }
     std::vector<Event> Named(const std::string& name) const {
         std::vector<Event> out;
         for (const Event& e : events)

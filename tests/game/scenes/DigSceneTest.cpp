@@ -1,57 +1,32 @@
 // The excavation scene as built for the game, run alone on the headless platform: its art is
 // drawn, a finger uncovers the bones through the scratch surfaces, and the dig loops.
+#include "game/scenes/DigScene.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "engine/audio/AudioSystem.h"
-#include "engine/platform/Automation.h"
-#include "engine/platform/HeadlessPlatform.h"
+#include "engine/platform/HostBridge.h"
 #include "engine/render/Camera.h"
-#include "engine/tween/Tween.h"
+#include "engine/render/Texture.h"
 #include "game/dig/Bone.h"
 #include "game/dig/DigGame.h"
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
-#include "game/scenes/DigScene.h"
-#include "tests/support/game/RecordingAnalytics.h"
-#include "tests/support/TestWorld.h"
+#include "tests/support/game/SceneTest.h"
 
 namespace {
 
 using namespace engine;
 
-class DigSceneTest : public ::testing::Test {
+class DigSceneTest : public testing_support::SceneTest {
 protected:
-    testing_support::TestWorld world;
-    HeadlessPlatform platform;
-    std::shared_ptr<testing_support::RecordingAnalytics> analytics;
-    std::unique_ptr<Automation> automation;
-    std::string shots;
-
     void SetUp() override {
-        Tweens::Init();
-        analytics = testing_support::RecordingAnalytics::Install();
-        ASSERT_TRUE(platform.Open({.width = 1920, .height = 1080}));
-        automation = std::make_unique<Automation>(AutomationTarget{&platform, [this] { world.Frame(); }, 60});
-        // Screenshots go where DM_SHOTS points, for looking at the scene; otherwise to the temp folder.
-        const char* dir = std::getenv("DM_SHOTS");
-        shots = dir ? dir : world.userDir();
-        std::filesystem::create_directories(shots);
-        BuildSettings::Clear();
+        SceneTest::SetUp();
         RegisterCharacterTemplates();
         RegisterDigScene();
-        SceneManager::SetDeterministicLoads(true);
-        SceneManager::LoadSceneAsync(2);
-        world.Seconds(1.6);  // the entry choreography is over
+        if (StartsInTheDig()) Load(2, 1.6);  // the entry choreography is over
     }
-    void TearDown() override {
-        platform.Close();
-        BuildSettings::Clear();
-        Tweens::Reset();
-        services::AnalyticsServices::Reset();
-    }
+    virtual bool StartsInTheDig() const { return true; }
     static DigGame* Dig() { return GameObject::FindObjectOfType<DigGame>(); }
     static std::vector<Bone*> Buried() {
         std::vector<Bone*> out;
@@ -81,7 +56,7 @@ TEST_F(DigSceneTest, AFingerUncoversEveryBoneAndTheDigStartsAgain) {
     ASSERT_NE(dig->_dinoData, nullptr);
     const int bones = static_cast<int>(dig->_dinoData->BoneArt.size());
     ASSERT_EQ(static_cast<int>(Buried().size()), bones);
-    EXPECT_TRUE(platform.Screenshot(shots + "/dig_start.png"));
+    EXPECT_TRUE(Screenshot("dig_start.png"));
 
     // One bone, scratched free the way a script does it, lands in the backpack.
     Rect r;
@@ -107,7 +82,7 @@ TEST_F(DigSceneTest, AFingerUncoversEveryBoneAndTheDigStartsAgain) {
     ASSERT_TRUE(Automation::ObjectScreenRect(next->gameObject(), r));
     automation->Scratch(r, 0.8);
     EXPECT_TRUE(next->done);
-    EXPECT_TRUE(platform.Screenshot(shots + "/dig_half.png"));
+    EXPECT_TRUE(Screenshot("dig_half.png"));
     world.Seconds(1.6);
 
     for (Bone* b : Buried()) {
@@ -118,7 +93,7 @@ TEST_F(DigSceneTest, AFingerUncoversEveryBoneAndTheDigStartsAgain) {
     world.Seconds(1.8);
     ASSERT_TRUE(dig->Celebration && dig->Celebration->activeSelf());
     world.Seconds(0.6);
-    EXPECT_TRUE(platform.Screenshot(shots + "/dig_celebration.png"));
+    EXPECT_TRUE(Screenshot("dig_celebration.png"));
 
     // Alone in its scene it digs again once the celebration has closed.
     ASSERT_TRUE(world.RunUntil([&] { return Buried().size() == static_cast<std::size_t>(bones); }, 8));
@@ -142,7 +117,40 @@ TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
     float nearest = 1e9f;
     for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
     EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
-    EXPECT_TRUE(platform.Screenshot(shots + "/dig_hint.png"));
+    EXPECT_TRUE(Screenshot("dig_hint.png"));
+}
+
+class DigSceneMemoryTest : public DigSceneTest {
+protected:
+    bool StartsInTheDig() const override { return false; }
+};
+
+// The dig's art belongs to the dig: after each of ten loads and unloads the texture memory is
+// back where it was before the first, and a low-memory notice trims what nothing holds.
+TEST_F(DigSceneMemoryTest, TenLoadsAndUnloadsGiveTheTextureMemoryBack) {
+    constexpr int kEmpty = 9;
+    BuildSettings::Register({kEmpty, "Empty", nullptr, [](Scene) { GameObject::Create("Nothing"); }});
+    auto loadAndSettle = [&](int index) { Load(index, 0.5); };
+    loadAndSettle(kEmpty);
+    TextureCache::Trim();  // what earlier tests of this process left behind
+    const std::size_t base = TextureCache::bytes();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        loadAndSettle(2);
+        ASSERT_NE(Dig(), nullptr);
+        EXPECT_GT(TextureCache::bytes(), base);  // the dig's art is held while it is loaded
+        loadAndSettle(kEmpty);
+        ASSERT_EQ(Dig(), nullptr);
+        EXPECT_EQ(TextureCache::bytes(), base);  // and gone with it (the unload trims the cache)
+    }
+
+    // Art that no scene holds any more goes on the host's notice.
+    auto stray = TextureCache::Svg("art/dig/sky.svg", 1);
+    stray.reset();
+    EXPECT_GT(TextureCache::bytes(), base);
+    HostBridge::SimulateLowMemory();
+    world.Frame();
+    EXPECT_EQ(TextureCache::bytes(), base);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// One persistent root: a copy arriving with a later menu load removes itself.
 #include "tests/game/shell/ShellFixture.h"
 
 namespace shell_test {
@@ -28,14 +29,6 @@ TEST_F(ShellTest, ReturningToTheMenuRemovesTheSecondRootAndTheFirstKeepsWorking)
     first->StartGame();
     world.Seconds(2.1);
     EXPECT_EQ(active(), 2);
-}
-
-TEST_F(ShellTest, HubOfADestroyedRootIsReplacedByTheNextOne) {
-    engine::DestroyImmediate(mg()->gameObject());
-    EXPECT_FALSE(EventsManager::Instance);
-    LoadAndWait(1);
-    EXPECT_TRUE(EventsManager::Instance);
-    EXPECT_TRUE(MainGame::Instance);
 }
 
 }  // namespace

@@ -24,11 +24,12 @@ TEST(SpeciesTest, ShippedSpeciesKeepTheRulesTheScenesRelyOn) {
         diets.insert(d.Diet);
         ASSERT_TRUE(d.Roar);
         EXPECT_GT(d.Roar->length(), 0.3f);
-        EXPECT_GE(d.Bones.size(), 4u);
-        EXPECT_LE(d.Bones.size(), 8u);
-        for (const auto& bone : d.Bones) {
-            ASSERT_TRUE(bone);
-            EXPECT_TRUE(bone->isSvg()) << bone->name();  // a placeholder means a missing file
+        EXPECT_GE(d.BoneArt.size(), 4u);
+        EXPECT_LE(d.BoneArt.size(), 8u);
+        EXPECT_TRUE(d.Bones.empty());  // the definitions hold no pictures; the dig makes them
+        for (const std::string& art : d.BoneArt) {
+            auto bone = engine::Sprite::FromSvgFile(art);
+            EXPECT_TRUE(bone->isSvg()) << art;  // a placeholder means a missing file
         }
     }
     EXPECT_EQ(diets, (std::set<DinoDiet>{DinoDiet::Meat, DinoDiet::Fish, DinoDiet::Plants}));
@@ -38,7 +39,9 @@ TEST(SpeciesTest, ShippedSpeciesKeepTheRulesTheScenesRelyOn) {
 
 TEST(SpeciesTest, FileThatIsNotASpeciesIsRefusedWithAReason) {
     const char* bad[] = {"not json", R"({"Name":"A","Diet":"Meat"})", R"({"ID":"0","Diet":"Meat"})",
-                         R"({"ID":0,"Diet":"Rocks"})", R"({"ID":0})", R"({"ID":0,"Diet":"Meat","Bioma":7})"};
+                         R"({"ID":0,"Diet":"Rocks"})", R"({"ID":0})", R"({"ID":0,"Diet":"Meat","Bioma":7})",
+                         R"({"ID":0,"Diet":"Meat","Puppet":"rex"})", R"({"ID":0,"Diet":"Meat","Puppet":{"ColorPosition":[1]}})",
+                         R"({"ID":0,"Diet":"Meat","Puppet":{"Slug":"rex","ColorScale":"big"}})"};
     for (const char* text : bad) {
         SO_Dinosaur d;
         std::string error;
@@ -50,6 +53,15 @@ TEST(SpeciesTest, FileThatIsNotASpeciesIsRefusedWithAReason) {
     ASSERT_TRUE(SO_Dinosaur::FromJson(R"({"ID":3,"Name":"Pip","Diet":"Fish","puzzleShuffles":["a","b"]})", ok, error));
     EXPECT_EQ(ok.Diet, DinoDiet::Fish);
     EXPECT_EQ(ok.puzzleShuffles.size(), 2u);
+
+    SO_Dinosaur placed;
+    ASSERT_TRUE(SO_Dinosaur::FromJson(
+        R"({"ID":0,"Diet":"Meat","Puppet":{"Slug":"rex","ColorPosition":[-1.2,-3.4],"EatScale":1.05,"BowlOffset":[4.1,0.35]}})", placed, error));
+    EXPECT_EQ(placed.Puppet.slug, "rex");
+    EXPECT_EQ(placed.Puppet.colorPosition, engine::Vector3(-1.2f, -3.4f, 0));
+    EXPECT_FLOAT_EQ(placed.Puppet.eatScale, 1.05f);
+    EXPECT_FLOAT_EQ(placed.Puppet.colorScale, 1.2f);  // the default where the file says nothing
+    EXPECT_EQ(placed.Puppet.bowlOffset, engine::Vector2(4.1f, 0.35f));
 }
 
 }  // namespace

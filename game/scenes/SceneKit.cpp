@@ -1,0 +1,143 @@
+#include "game/scenes/SceneKit.h"
+
+#include <utility>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
+#include "engine/input/Physics2DRaycaster.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/UI.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/shell/EventsManager.h"
+
+using namespace engine;
+
+namespace SceneKit {
+
+std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
+    return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot);
+}
+
+GameObject* SpriteObject(const char* name, Transform* parent, std::shared_ptr<Sprite> sprite, Vector3 at, int order) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->transform()->SetLocalPosition(at);
+    auto* r = g->AddComponent<SpriteRenderer>();
+    r->SetSprite(std::move(sprite));
+    r->SetSortingOrder(order);
+    return g;
+}
+
+Camera* MainCamera(Transform* parent, CameraSettings settings) {
+    GameObject* cam = GameObject::Create("Main Camera", parent);
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 0, -10});
+    auto* camera = cam->AddComponent<Camera>();
+    camera->SetOrthographicSize(5);
+    camera->SetBackgroundColor(settings.background);
+    if (settings.raycaster) cam->AddComponent<Physics2DRaycaster>();
+    if (settings.listener) cam->AddComponent<AudioListener>();
+    return camera;
+}
+
+void StandAloneServices() {
+    if (!EventsManager::Instance) GameObject::Create("EventsManager")->AddComponent<EventsManager>();
+    if (!FirebaseManager::Instance) GameObject::Create("FirebaseManager")->AddComponent<FirebaseManager>();
+    if (!Camera::main()) MainCamera();
+}
+
+Canvas* AddCanvas(GameObject& g, int order, RenderMode mode) {
+    g.GetOrAddComponent<RectTransform>();
+    auto* canvas = g.AddComponent<Canvas>();
+    canvas->SetRenderMode(mode);
+    canvas->SetSortingOrder(order);
+    g.AddComponent<CanvasScaler>();
+    return canvas;
+}
+
+GameObject* MakeCanvas(const char* name, Transform* parent, int order) {
+    GameObject* g = GameObject::Create(name, parent);
+    AddCanvas(*g, order);
+    return g;
+}
+
+void Stretch(GameObject* g) {
+    RectTransform* r = g->GetOrAddComponent<RectTransform>();
+    r->SetAnchors({0, 0}, {1, 1});
+    r->SetSizeDelta({0, 0});
+    r->SetAnchoredPosition({0, 0});
+}
+
+GameObject* Element(const char* name, GameObject& parent, Vector2 at, Vector2 size, Vector2 anchor) {
+    GameObject* g = GameObject::Create(name, parent.transform());
+    RectTransform* r = g->GetOrAddComponent<RectTransform>();
+    r->SetAnchors(anchor, anchor);
+    r->SetPivot({0.5f, 0.5f});
+    r->SetAnchoredPosition(at);
+    r->SetSizeDelta(size);
+    return g;
+}
+
+Image* AddPicture(GameObject& g, const std::string& art, bool hits) {
+    Image* img = g.AddComponent<Image>();
+    if (!art.empty()) img->SetSprite(Art(art));
+    img->preserveAspect = true;
+    img->raycastTarget = hits;
+    return img;
+}
+
+Image* Picture(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor,
+               bool hits) {
+    return AddPicture(*Element(name, parent, at, size, anchor), art, hits);
+}
+
+Image* FullScreenPicture(const char* name, GameObject& parent, const std::string& art, bool hits) {
+    GameObject* g = GameObject::Create(name, parent.transform());
+    Stretch(g);
+    Image* img = AddPicture(*g, art, hits);
+    img->preserveAspect = false;
+    return img;
+}
+
+Image* FullScreenColor(const char* name, GameObject& parent, Color color) {
+    GameObject* g = GameObject::Create(name, parent.transform());
+    Stretch(g);
+    auto* image = g->AddComponent<Image>();
+    image->SetColor(color);
+    return image;
+}
+
+void QuarteredPicture(GameObject& parent, const std::string& art, Vector2 size) {
+    const Vector2 q{size.x / 2, size.y / 2};
+    const std::pair<const char*, Vector2> parts[] = {
+        {"tl", {-q.x / 2, q.y / 2}}, {"tr", {q.x / 2, q.y / 2}}, {"bl", {-q.x / 2, -q.y / 2}}, {"br", {q.x / 2, -q.y / 2}}};
+    for (const auto& [name, at] : parts) Picture(name, parent, art + "_" + name + ".svg", at, q);
+}
+
+Button* MakeButton(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor) {
+    GameObject* g = Element(name, parent, at, size, anchor);
+    AddPicture(*g, art, true);
+    return g->AddComponent<Button>();
+}
+
+AudioSource* Sound(const char* name, Transform* parent, const char* recipe) {
+    AudioSource* s = GameObject::Create(name, parent)->AddComponent<AudioSource>();
+    s->clip = Synth::Load(recipe);
+    return s;
+}
+
+Tween Breathe(Transform* t, float to, float seconds) {
+    return Tweens::Scale(t, to, seconds, {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
+}
+
+Tween Pulse(Transform* t, float to, float seconds) {
+    return Tweens::Scale(t, Vector3{to, to, 1}, seconds, {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
+}
+
+void HoldForSceneErased(std::shared_ptr<const void> assets) {
+    GameObject* g = GameObject::Create("SceneAssets");
+    g->AddComponent<SceneAssets>()->held.push_back(std::move(assets));
+}
+
+}  // namespace SceneKit

@@ -1,0 +1,135 @@
+// The scene builders' kit: art, sprite objects, canvases, buttons, motions, the main camera and
+// the scene-owned assets, so a builder says only what is in its scene.
+//
+// How to build a minigame's scene with it:
+//   1. Prepare (worker thread): make the scene's art and sounds into a struct and hand it to a
+//      PreparedAssets<T>; nothing else may hold them.
+//        struct Assets { std::shared_ptr<engine::Sprite> sky; };
+//        Assets MakeAssets() { return {.sky = Art("art/eat/sky.svg", {.pixelsPerUnit = 108})}; }
+//        SceneKit::PreparedAssets<Assets> g_assets;
+//        void Prepare() { g_assets.Prepare(MakeAssets); }
+//   2. Build (main thread): take them back, let the scene hold them, then say what is there.
+//        void Build(engine::Scene) {
+//            const Assets& a = HoldForScene(g_assets.Take(MakeAssets));
+//            StandAloneServices();  // or only the camera: MainCamera();
+//            SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSkyOrder);
+//            Button* play = MakeButton("Play", *MakeCanvas("UI", nullptr, 0), "art/shell/btn_play.svg", {0, 0}, {300, 300});
+//            Breathe(play->transform(), 1.07f, 0.8f);
+//        }
+//   3. Register: BuildSettings::Register({index, name, Prepare, Build}) from RegisterGameScenes.
+// Assets held this way go when the scene unloads (the texture cache is trimmed then), so no
+// file-level cache keeps a scene's art for the whole run. Colours come from Palette.h.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/render/Sprite.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
+#include "game/scenes/Palette.h"
+
+namespace engine {
+class AudioSource;
+class Button;
+class Camera;
+class Image;
+}  // namespace engine
+
+namespace SceneKit {
+
+// --- Art ---
+struct ArtSettings {
+    float pixelsPerUnit = 100;                // document pixels per world unit
+    engine::Vector2 pivot{0.5f, 0.5f};        // 0..1 from the bottom left
+};
+// An SVG under content/ ("art/dig/sky.svg") as a sprite; shared while someone holds it.
+std::shared_ptr<engine::Sprite> Art(const std::string& file, ArtSettings settings = {});
+
+// --- World objects ---
+// A sprite on the "Default" layer at a local position.
+engine::GameObject* SpriteObject(const char* name, engine::Transform* parent, std::shared_ptr<engine::Sprite> sprite,
+                                 engine::Vector3 at, int order);
+struct CameraSettings {
+    engine::Color background = Palette::Sky;
+    bool raycaster = true;                    // touches reach the world's colliders
+    bool listener = false;                    // the one audio listener of the game
+};
+// The orthographic main camera of the art guide's reference frame (half-height 5 units).
+engine::Camera* MainCamera(engine::Transform* parent = nullptr, CameraSettings settings = {});
+// A minigame loaded alone (tests, tools, a scene opened directly) finds no persistent root:
+// this adds the notification hub, the analytics and a main camera where they are missing.
+void StandAloneServices();
+
+// --- UI (canvas units of the 1920x1080 reference screen) ---
+// Makes `g` a canvas root with its scaler.
+engine::Canvas* AddCanvas(engine::GameObject& g, int order, engine::RenderMode mode = engine::RenderMode::ScreenSpaceOverlay);
+engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent, int order);
+// Fills its parent.
+void Stretch(engine::GameObject* g);
+// A rectangle centred `at` from its anchor point in the parent (0..1; the centre by default).
+engine::GameObject* Element(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size,
+                            engine::Vector2 anchor = {0.5f, 0.5f});
+// A picture keeping its proportions; `hits` makes it take touches.
+engine::Image* AddPicture(engine::GameObject& g, const std::string& art, bool hits);
+engine::Image* Picture(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
+                       engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f}, bool hits = false);
+// A picture or a flat colour stretched over the whole parent.
+engine::Image* FullScreenPicture(const char* name, engine::GameObject& parent, const std::string& art, bool hits);
+engine::Image* FullScreenColor(const char* name, engine::GameObject& parent, engine::Color color);
+// A large picture drawn as four quarters (<art>_tl.svg, _tr, _bl, _br): the software renderer of
+// the headless mode smears textured triangles that span most of the screen.
+void QuarteredPicture(engine::GameObject& parent, const std::string& art, engine::Vector2 size);
+// A button showing `art`, answering where it is drawn.
+engine::Button* MakeButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
+                           engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
+
+// --- Sound ---
+engine::AudioSource* Sound(const char* name, engine::Transform* parent, const char* recipe);  // content/sounds/<recipe>.json
+
+// --- Motions (nothing that can be touched sits still) ---
+engine::Tween Breathe(engine::Transform* t, float to, float seconds);  // all axes to `to` and back, for ever
+engine::Tween Pulse(engine::Transform* t, float to, float seconds);    // x and y only, for ever
+
+// --- Scene-owned assets ---
+// Hands what a scene's prepare step made (worker thread) to its build step (main thread).
+template <typename T>
+class PreparedAssets {
+public:
+    template <typename Make> void Prepare(Make make) {
+        auto made = std::make_shared<T>(make());
+        std::lock_guard lock(mutex_);
+        next_ = std::move(made);
+    }
+    // The prepared assets, or freshly made ones when the build runs without its prepare step.
+    template <typename Make> std::shared_ptr<T> Take(Make make) {
+        {
+            std::lock_guard lock(mutex_);
+            if (next_) return std::exchange(next_, nullptr);
+        }
+        return std::make_shared<T>(make());
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<T> next_;
+};
+// Keeps `assets` for as long as the scene being built is loaded (on its "SceneAssets" object).
+void HoldForSceneErased(std::shared_ptr<const void> assets);
+template <typename T>
+const T& HoldForScene(std::shared_ptr<T> assets) {
+    const T& ref = *assets;
+    HoldForSceneErased(std::shared_ptr<const void>(std::move(assets)));
+    return ref;
+}
+
+}  // namespace SceneKit
+
+// Holds a scene's assets; goes with the scene.
+class SceneAssets : public engine::Component {
+public:
+    std::vector<std::shared_ptr<const void>> held;
+};

@@ -1,0 +1,75 @@
+// The species content check: the shipped files give every scene that exists what it needs, and
+// a broken file is reported by file and field.
+#include "game/catalogue/SpeciesCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "engine/core/Resources.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestWorld;
+
+TEST(SpeciesCheckTest, ShippedSpeciesHaveWhatTheExistingScenesNeed) {
+    TestWorld world;
+    for (const char* scene : {"dig", "characters"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_FALSE(SpeciesNeedsOf(scene).empty());
+        const auto problems = CheckSpecies(SpeciesNeedsOf(scene));
+        EXPECT_TRUE(problems.empty()) << Describe(problems);
+    }
+    EXPECT_TRUE(SpeciesNeedsOf("no such scene").empty());
+}
+
+TEST(SpeciesCheckTest, NamesTheFileAndTheFieldOfEachMissingNeed) {
+    TestWorld world;
+    TempDir root;
+    std::filesystem::create_directories(root / "species");
+    std::filesystem::create_directories(root / "art/bones");
+    std::filesystem::create_directories(root / "puppets");
+    std::ofstream(root / "art/bones/skull.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>";
+    std::ofstream(root / "puppets/rex.json") << "{}";
+    std::ofstream(root / "species/a_good.json")
+        << R"({"ID":0,"Diet":"Meat","Bones":["art/bones/skull.svg"],"PuzzleShape":"Shape_a","puzzleShuffles":["S1"],
+              "DinoPrefab":"P","UnlockImage":"U","Puppet":{"Slug":"rex"}})";
+    std::ofstream(root / "species/b_bare.json")
+        << R"({"ID":1,"Diet":"Fish","PuzzleShape":"","puzzleShuffles":[],"Puppet":{"Slug":"nobody"}})";
+    std::ofstream(root / "species/c_lost_bone.json")
+        << R"({"ID":2,"Diet":"Plants","Bones":["art/bones/gone.svg"],"PuzzleShape":"X","puzzleShuffles":["S"],
+              "DinoPrefab":"P","UnlockImage":"U","Puppet":{"Slug":"rex"}})";
+    std::ofstream(root / "species/d_no_diet.json") << R"({"ID":3,"Diet":"Rocks"})";
+    std::ofstream(root / "species/e_bad_place.json") << R"({"ID":4,"Diet":"Meat","Puppet":{"Slug":"rex","EatScale":"big"}})";
+    engine::Resources::SetContentRoot(root.path());
+
+    std::vector<SpeciesNeed> needs = SpeciesNeedsOf("puzzle");
+    for (SpeciesNeed n : SpeciesNeedsOf("characters")) needs.push_back(n);
+    const auto problems = CheckSpecies(needs);
+    engine::Resources::SetContentRoot(TestWorld::ContentDir());
+
+    std::set<std::pair<std::string, std::string>> found;
+    for (const SpeciesProblem& p : problems) {
+        EXPECT_FALSE(p.message.empty());
+        found.insert({p.file, p.field});
+    }
+    const std::set<std::pair<std::string, std::string>> expected = {
+        {"content/species/b_bare.json", "Bones"},
+        {"content/species/b_bare.json", "PuzzleShape"},
+        {"content/species/b_bare.json", "puzzleShuffles"},
+        {"content/species/b_bare.json", "Puppet"},
+        {"content/species/b_bare.json", "DinoPrefab"},
+        {"content/species/b_bare.json", "UnlockImage"},
+        {"content/species/c_lost_bone.json", "Bones"},
+        {"content/species/d_no_diet.json", "Diet"},
+        {"content/species/e_bad_place.json", "Puppet.EatScale"},
+    };
+    EXPECT_EQ(found, expected) << Describe(problems);
+}
+
+}  // namespace
