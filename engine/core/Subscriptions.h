@@ -39,6 +39,11 @@ public:
         Event<Args...>* e = &event;
         removals_.push_back([e, token] { e->Remove(token); });
     }
+    // A handler on an event the current engine context owns (the scene manager's, the host's).
+    template <typename Tag, typename... Args, typename F>
+    void Add(const ContextEvent<Tag, Args...>& event, F&& handler) {
+        Add(event.Get(), std::forward<F>(handler));
+    }
     // A handler on an event of an engine object; the removal is skipped when the object is gone.
     template <typename T, typename... Args, typename F>
     void Add(T* owner, Event<Args...> T::*event, F&& handler) {

@@ -618,7 +618,7 @@ std::size_t TextureCache::size() {
 }
 
 std::size_t TextureCache::bytes() {
-    std::lock_guard lock(g_cacheMutex);
+    std::lock_guard lock(CS().mutex);
     std::size_t total = 0;
     for (const auto& [key, texture] : Cache())
         total += static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * sizeof(std::uint32_t);

@@ -28,7 +28,7 @@
 #include "game/dig/TutorialHand.h"
 #include "game/shell/EventsManager.h"
 #include "services/analytics/AnalyticsServices.h"
-#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/game/RecordingAnalytics.h"
 #include "tests/support/TestWorld.h"
 
 namespace dig_test {

@@ -3,7 +3,7 @@
 #include "game/analytics/FirebaseManager.h"
 #include "services/analytics/AnalyticsServices.h"
 #include "tests/game/shell/ShellFixture.h"
-#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/game/RecordingAnalytics.h"
 
 namespace shell_test {
 namespace {

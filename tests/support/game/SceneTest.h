@@ -13,7 +13,7 @@
 
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
-#include "tests/support/RecordingAnalytics.h"
+#include "tests/support/game/RecordingAnalytics.h"
 #include "tests/support/TestWorld.h"
 
 namespace testing_support {
