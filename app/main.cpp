@@ -1,6 +1,7 @@
 // dino-museum: command line, platform choice and the main loop.
 //
-//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software]
+//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software] [--fullscreen]
+//   dino-museum --version
 //   dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ namespace {
 
 struct Options {
     std::string content, userDir, script, locale;
-    bool headless = false, debug = false, software = false;
+    bool headless = false, debug = false, software = false, fullscreen = false;
     std::uint64_t seed = 0;
     bool seedGiven = false;
     int width = 1280, height = 720, fps = 60;
@@ -35,7 +36,8 @@ struct Options {
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software]\n"
+                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software] [--fullscreen]\n"
+                 "       dino-museum --version\n"
                  "       dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]\n");
 }
 
@@ -61,7 +63,9 @@ std::string Parse(int argc, char** argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--debug") o.debug = true;
         else if (a == "--software") o.software = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--help" || a == "-h") return "help";
+        else if (a == "--version") return "version";
         else if (a == "--content") { if (!value(o.content)) return "--content needs a folder"; }
         else if (a == "--user-dir") { if (!value(o.userDir)) return "--user-dir needs a folder"; }
         else if (a == "--script") { if (!value(o.script)) return "--script needs a file (or - for standard input)"; }
@@ -118,6 +122,10 @@ void StartScenes() {
 int main(int argc, char** argv) {
     Options o;
     std::string err = Parse(argc, argv, o);
+    if (err == "version") {
+        std::printf("dino-museum %s\n", DM_VERSION);
+        return 0;
+    }
     if (err == "help") {
         Usage(stdout);
         return 0;
@@ -182,6 +190,8 @@ int main(int argc, char** argv) {
     po.dpi = o.dpi;
     po.safeArea = o.safeArea;
     po.softwareRenderer = o.software;
+    po.fullscreen = o.fullscreen;
+    po.rememberWindow = true;
     if (!platform.Open(po)) return 3;
     app::StartHostServices(false, o.locale);
     StartScenes();

@@ -1,6 +1,7 @@
 #include "engine/core/Resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,17 +31,35 @@ void Resources::SetContentRoot(const std::string& dir) { Root() = dir; }
 const std::string& Resources::contentRoot() { return Root(); }
 std::string Resources::PathOf(const std::string& relative) { return (fs::path(Root()) / relative).string(); }
 
-std::string Resources::LocateContent(const std::string& executablePath) {
+std::vector<std::string> Resources::ContentCandidates(const std::string& executablePath, const char* xdgDataDirs) {
     std::error_code ec;
-    std::vector<fs::path> candidates;
+    std::vector<std::string> out;
     if (!executablePath.empty()) {
         fs::path exe = fs::weakly_canonical(fs::path(executablePath), ec);
-        candidates.push_back(exe.parent_path() / "content");
-        candidates.push_back(exe.parent_path().parent_path() / "content");
+        out.push_back((exe.parent_path() / "content").string());                          // the build folder
+        out.push_back((exe.parent_path().parent_path() / "content").string());
+        out.push_back((exe.parent_path().parent_path() / "share" / "dino-museum").string());  // PREFIX/bin -> PREFIX/share
     }
-    candidates.push_back(fs::current_path(ec) / "content");
-    for (auto& c : candidates)
-        if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
+    out.push_back((fs::current_path(ec) / "content").string());
+    // Installed copies, in the desktop's data folders (the user's own data folder holds saves,
+    // never content, so it is not searched).
+    std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && fs::path(dir).is_absolute()) out.push_back((fs::path(dir) / "dino-museum").string());
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string Resources::LocateContent(const std::string& executablePath) {
+    std::error_code ec;
+    // A content folder is one that holds the species; a stray "content" folder does not count.
+    for (const std::string& c : ContentCandidates(executablePath, std::getenv("XDG_DATA_DIRS")))
+        if (fs::is_directory(fs::path(c) / "species", ec)) return fs::weakly_canonical(c, ec).string();
     return {};
 }
 

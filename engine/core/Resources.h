@@ -22,8 +22,11 @@ public:
     static void SetContentRoot(const std::string& dir);
     static const std::string& contentRoot();
     static std::string PathOf(const std::string& relative);  // contentRoot/relative
-    // Finds content/ next to the executable or in the working directory; empty when none.
+    // Finds the content folder: content/ next to the executable (a build), PREFIX/share/dino-museum
+    // for an executable in PREFIX/bin, content/ in the working directory, then dino-museum/ in
+    // each of the desktop's data folders ($XDG_DATA_DIRS). Empty when none holds the species.
     static std::string LocateContent(const std::string& executablePath);
+    static std::vector<std::string> ContentCandidates(const std::string& executablePath, const char* xdgDataDirs);
 
     // --- Loading ---
     // Every file of a folder (optionally filtered by extension), sorted by file name.

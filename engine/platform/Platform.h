@@ -18,6 +18,8 @@ struct PlatformOptions {
     float dpi = 0;                    // 0 = ask the display (96 headless)
     SafeAreaInsets safeArea;          // insets in pixels
     bool softwareRenderer = false;    // force the software renderer
+    bool fullscreen = false;          // start full screen (desktop resolution); F11 switches
+    bool rememberWindow = false;      // restore and keep the window's size, place and full screen
     std::string title = "Dino Museum";
 };
 

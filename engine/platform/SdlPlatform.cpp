@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/WindowState.h"
 #include "engine/render/Texture.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
@@ -69,8 +70,25 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
                    ") — is a display available? The --headless mode needs none");
         return false;
     }
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(320, o.width),
-                               std::max(180, o.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    rememberWindow_ = o.rememberWindow;
+    WindowState ws;
+    ws.width = o.width;
+    ws.height = o.height;
+    if (o.rememberWindow) {
+        ws = LoadWindowState(ws);
+        std::vector<WindowRect> displays;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayUsableBounds(i, &r) == 0) displays.push_back({r.x, r.y, r.w, r.h});
+        }
+        ws = FitWindowState(ws, displays, 480, 270);
+    }
+    if (o.fullscreen) ws.fullscreen = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int wx = ws.hasPosition ? ws.x : int(SDL_WINDOWPOS_CENTERED);
+    const int wy = ws.hasPosition ? ws.y : int(SDL_WINDOWPOS_CENTERED);
+    window_ = SDL_CreateWindow(o.title.c_str(), wx, wy, std::max(320, ws.width), std::max(180, ws.height), flags);
     if (!window_) {
         Log::Error(std::string("the window could not be created: ") + SDL_GetError());
         return false;
@@ -131,7 +149,7 @@ void SdlPlatform::OnInput() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: Application::Quit(); break;
+            case SDL_QUIT: RememberWindow(); Application::Quit(); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: Application::SetFocused(true); break;
@@ -150,7 +168,8 @@ void SdlPlatform::OnInput() {
                             Application::SetPaused(false);
                         }
                         break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); RememberWindow(); break;
+                    case SDL_WINDOWEVENT_MOVED: RememberWindow(); break;
                     default: break;
                 }
                 break;
@@ -190,6 +209,10 @@ void SdlPlatform::OnInput() {
                 break;
             }
             case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11) {   // the desktop's own full-screen key, not the game's
+                    if (!e.key.repeat) ToggleFullscreen();
+                    break;
+                }
                 if (!e.key.repeat) Input::KeyDown(MapKey(e.key.keysym.sym));
                 break;
             case SDL_KEYUP: Input::KeyUp(MapKey(e.key.keysym.sym)); break;
@@ -210,6 +233,29 @@ void SdlPlatform::OnDraw() {
         if (s) SDL_FreeSurface(s);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::ToggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Warning(std::string("full screen could not be switched: ") + SDL_GetError());
+    UpdateSize();
+    RememberWindow();
+}
+
+void SdlPlatform::RememberWindow() {
+    if (!window_ || !rememberWindow_) return;
+    WindowState ws = LoadWindowState({});
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    ws.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The windowed size and place are kept as they were before going full screen or minimised.
+    if (!ws.fullscreen && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+        SDL_GetWindowSize(window_, &ws.width, &ws.height);
+        SDL_GetWindowPosition(window_, &ws.x, &ws.y);
+        ws.hasPosition = true;
+    }
+    StoreWindowState(ws);
 }
 
 bool SdlPlatform::Screenshot(const std::string& path) {

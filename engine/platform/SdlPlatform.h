@@ -31,6 +31,8 @@ private:
     void OnInput();
     void OnDraw();
     void UpdateSize();
+    void ToggleFullscreen();
+    void RememberWindow();          // into the preferences, when the options ask for it
     SDL_Window* window_ = nullptr;
     bool software_ = false;
     bool vsync_ = false;
@@ -39,6 +41,7 @@ private:
     bool minimised_ = false;
     bool wantScreenshot_ = false;
     std::string screenshotPath_;
+    bool rememberWindow_ = false;
 };
 
 }  // namespace engine
