@@ -225,7 +225,8 @@ void SetTextParental::CheckAndChangeText() {
     if (!container) return;
     Debug::Log(textCode);
     language_ = container->language_;
-    text_ = container->texts_.GetText(language_, textCode);
+    // A label without a code keeps saying so in every language, not " Key Not Found".
+    text_ = textCode.empty() ? "Missing" : container->texts_.GetText(language_, textCode);
     ApplyText(text_);
     textChanged = true;
 }
