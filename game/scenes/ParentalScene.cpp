@@ -70,7 +70,7 @@ void TableLabel(const char* name, GameObject& parent, const char* code, Vector2 
 
 // A wide button with a table label, laid out by its list.
 Button* LinkButton(const char* name, GameObject& list, const char* art, const char* code) {
-    Button* b = MakeButton(name, list, art, {0, 0}, {620, 116});
+    Button* b = MakeButton(name, list, art, {0, 0}, {620, 110});
     TableLabel("Label", *b->gameObject(), code, {0, 4}, {590, 100}, 40, Color::white());
     return b;
 }
@@ -81,18 +81,18 @@ GameObject* List(const char* name, GameObject& parent, Vector2 at, Vector2 size)
     GameObject* column = Element((std::string(name) + "Column").c_str(), parent, at, size);
     GameObject* g = Element(name, *column, {0, 0}, size);
     auto* group = g->AddComponent<VerticalLayoutGroup>();
-    group->spacing = 22;
+    group->spacing = 16;
     group->childAlignment = TextAnchor::UpperCenter;
     return g;
 }
 
 void BuildNumberPad(GameObject& panel, ParentalController& c, Ref<ParentalController> ref) {
-    GameObject* pad = Picture(ParentalNames::kNumeros, panel, "art/parental/panel.svg", {0, 0}, {800, 960})->gameObject();
+    GameObject* pad = Picture(ParentalNames::kNumeros, panel, "art/parental/panel.svg", {0, 0}, {720, 860})->gameObject();
     pad->GetComponent<Image>()->raycastTarget = true;  // a miss between the digits is not a tap on the veil
-    TableLabel("Title", *pad, "gate_title", {0, 370}, {660, 80}, 58);
-    TableLabel("Instruction", *pad, "gate_instruction", {0, 295}, {660, 70}, 36, Palette::WithAlpha(Palette::Outline, 0.8f));
-    Picture("SolutionBox", *pad, "art/parental/solution_box.svg", {0, 195}, {420, 120});
-    c.solution = Label("Solution", *pad, {0, 198}, {400, 110}, 72, Palette::Outline);
+    TableLabel("Title", *pad, "gate_title", {0, 322}, {540, 80}, 46);
+    TableLabel("Instruction", *pad, "gate_instruction", {0, 266}, {640, 56}, 30, Palette::WithAlpha(Palette::Outline, 0.8f));
+    Picture("SolutionBox", *pad, "art/parental/solution_box.svg", {0, 172}, {400, 114});
+    c.solution = Label("Solution", *pad, {0, 175}, {380, 104}, 68, Palette::Outline);
 
     // 1 2 3 / 4 5 6 / 7 8 9 / 0, as on a phone's keypad.
     for (int d = 0; d <= 9; ++d) {
@@ -100,13 +100,13 @@ void BuildNumberPad(GameObject& panel, ParentalController& c, Ref<ParentalContro
         const int col = d == 0 ? 1 : (d - 1) % 3;
         const std::string name = "GateDigit" + std::to_string(d);
         Button* b = MakeButton(name.c_str(), *pad, "art/parental/btn_digit.svg",
-                               {static_cast<float>(col - 1) * 215.0f, 40.0f - static_cast<float>(row) * 140.0f}, {196, 124});
-        Label("Digit", *b->gameObject(), {0, 4}, {180, 110}, 64, Palette::Outline)->SetText(std::to_string(d));
+                               {static_cast<float>(col - 1) * 205.0f, 45.0f - static_cast<float>(row) * 115.0f}, {186, 104});
+        Label("Digit", *b->gameObject(), {0, 4}, {170, 96}, 60, Palette::Outline)->SetText(std::to_string(d));
         b->onClick.Add([ref, d] {
             if (ref) ref->PutChar(d);
         });
     }
-    Button* close = MakeButton("CloseNumeros", *pad, "art/shell/btn_close.svg", {-20, -20}, {130, 130}, {1, 1});
+    Button* close = MakeButton("CloseNumeros", *pad, "art/shell/btn_close.svg", {-36, -36}, {116, 116}, {1, 1});
     close->onClick.Add([ref] {
         if (ref) ref->CloseNumeros();
     });
@@ -117,9 +117,9 @@ void BuildNumberPad(GameObject& panel, ParentalController& c, Ref<ParentalContro
 }
 
 void BuildParentsMenu(GameObject& panel, ParentalController& c, Ref<ParentalController> ref) {
-    GameObject* menu = Picture(ParentalNames::kInfo, panel, "art/parental/panel_wide.svg", {0, 0}, {1560, 900})->gameObject();
+    GameObject* menu = Picture(ParentalNames::kInfo, panel, "art/parental/panel_wide.svg", {0, 0}, {1500, 820})->gameObject();
     menu->GetComponent<Image>()->raycastTarget = true;
-    TableLabel("Title", *menu, "parents_title", {0, 330}, {1100, 90}, 62);
+    TableLabel("Title", *menu, "parents_title", {0, 305}, {1100, 90}, 60);
 
     using Op = void (ParentalController::*)();
     struct Link {
@@ -134,7 +134,7 @@ void BuildParentsMenu(GameObject& panel, ParentalController& c, Ref<ParentalCont
         });
     };
 
-    GameObject* links = List("Links", *menu, {-360, -80}, {640, 560});
+    GameObject* links = List("Links", *menu, {-360, -100}, {640, 560});
     for (const Link& l : {Link{"RateApp", "rate_app", &ParentalController::RateApp},
                           Link{"MoreGames", "more_games", &ParentalController::MoreGames},
                           Link{"OpenLumidore", "website", &ParentalController::OpenLumidore},
@@ -142,7 +142,7 @@ void BuildParentsMenu(GameObject& panel, ParentalController& c, Ref<ParentalCont
         add(*links, "art/parental/btn_link.svg", l);
     c.hlg = links->GetComponent<VerticalLayoutGroup>();
 
-    TableLabel("FollowUs", *menu, "follow_us", {360, 215}, {620, 70}, 44, Palette::WithAlpha(Palette::Outline, 0.8f));
+    TableLabel("FollowUs", *menu, "follow_us", {360, 192}, {620, 64}, 42, Palette::WithAlpha(Palette::Outline, 0.8f));
     GameObject* social = List("Social", *menu, {360, -130}, {640, 560});
     for (const Link& l : {Link{"OpenTwitter", "social_twitter", &ParentalController::OpenTwitter},
                           Link{"OpenFacebook", "social_facebook", &ParentalController::OpenFacebook},
@@ -150,7 +150,7 @@ void BuildParentsMenu(GameObject& panel, ParentalController& c, Ref<ParentalCont
                           Link{"OpenTiktok", "social_tiktok", &ParentalController::OpenTiktok}})
         add(*social, "art/parental/btn_social.svg", l);
 
-    Button* close = MakeButton("CloseInfo", *menu, "art/shell/btn_close.svg", {-20, -20}, {130, 130}, {1, 1});
+    Button* close = MakeButton("CloseInfo", *menu, "art/shell/btn_close.svg", {-36, -36}, {116, 116}, {1, 1});
     close->onClick.Add([ref] {
         if (ref) ref->CloseInfo();
     });
