@@ -16,6 +16,13 @@ void StartHostServices(bool headless, const std::string& locale) {
         engine::Log::Warning("the log file cannot be opened in the user folder; logging to the terminal only");
     if (!locale.empty()) engine::HostBridge::SetLocaleOverride(locale);
     engine::Application::SetUrlOpener([](const std::string& url) { return engine::OpenUrlWithDesktop(url); });
+    // A scripted run checks which address would open (the bridge logs it) but starts no browser
+    // or store on the machine it runs on.
+    if (headless)
+        engine::HostBridge::SetLauncher([](const std::vector<std::string>& argv) {
+            engine::Log::Info("HostBridge: headless run, '" + argv.front() + "' not started");
+            return true;
+        });
     engine::Automation::SetAudioPausedReader([] { return engine::AudioListener::pause(); });
     engine::AudioSystem::Init(headless ? engine::AudioBackend::Headless : engine::AudioBackend::Sdl);
     // A headless run must see the same frames every time: no background memory readings there.

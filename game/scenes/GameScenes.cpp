@@ -5,6 +5,7 @@
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
+#include "game/scenes/ParentalScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -13,6 +14,7 @@ void RegisterGameScenes() {
     RegisterCharacterTemplates();   // guide, victory celebration, unlock card
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
+    RegisterParentalParts();        // the parents' door and the gated area on the main menu
     RegisterDigScene();             // 2 excavation
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
