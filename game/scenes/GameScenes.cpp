@@ -4,6 +4,7 @@
 #include "game/characters/DinoTemplates.h"
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/ColorScene.h"
 #include "game/scenes/DigScene.h"
 #include "game/scenes/ShellScenes.h"
 
@@ -14,6 +15,7 @@ void RegisterGameScenes() {
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterDigScene();             // 2 excavation
+    RegisterColorScene();           // 4 colouring
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).
