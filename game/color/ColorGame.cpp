@@ -256,10 +256,14 @@ Task ColorGame::EndRoutine(Ref<ColorGame> self) {
     }
     if (tiny) Tweens::MoveY(tiny->transform(), -1.8f, 2.0f, {.ease = Ease::OutQuad, .relative = true});
     if (dino) {
-        Vector3 to = dino->transform()->position();
+        // The puppet's origin is between its feet: it is the middle of its drawing (where the
+        // outline sits) that goes to the middle of the view, so the whole dinosaur shows.
+        const Vector3 from = dino->transform()->position();
+        Vector3 to = from;
         if (Camera* cam = Camera::main()) {
             const Vector3 centre = cam->ViewportToWorldPoint({0.5f, 0.5f, 0});
-            to = {centre.x, centre.y, 0};
+            const Vector3 middle = dino->_Outline ? dino->_Outline->transform()->position() : from;
+            to = {from.x + centre.x - middle.x, from.y + centre.y - middle.y, from.z};
         }
         Tweens::Move(dino->transform(), to, 2.0f, {.ease = Ease::OutQuad});
         dino->MakeDinoAlive(1);

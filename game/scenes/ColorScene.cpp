@@ -34,7 +34,7 @@ constexpr float kButtonSpacing = 1.4f;           // nine of them fit a 4:3 view
 constexpr float kPaletteY = 3.85f;               // along the top, away from the resting hands
 constexpr Vector3 kGuidePosition{-6.0f, -3.9f, 0};
 constexpr Vector3 kDonePosition{5.6f, -1.4f, 0};
-const Vector3 kCloudPieces[] = {{-2.7f, 0.1f, 0}, {0.2f, 1.0f, 0}, {2.9f, 0.0f, 0}};
+const Vector3 kCloudPieces[] = {{-3.4f, 0.0f, 0}, {0.3f, 0.8f, 0}, {3.7f, 0.1f, 0}};
 
 // Orders on the "Default" layer, back to front. The puppet draws at -3 to 0; the burst covers
 // the palette but stays behind the dinosaur.
@@ -113,7 +113,7 @@ void BuildColorScene(Scene) {
     SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
 
     GameObject* cloud = GameObject::Create("BigCloud");
-    cloud->transform()->SetPosition({feet.x, feet.y + 2.8f, 0});
+    cloud->transform()->SetPosition({feet.x, feet.y + 4.2f, 0});  // peeking over the dinosaur's back
     int n = 0;
     for (const Vector3& at : kCloudPieces) SpriteObject(("Cloud" + std::to_string(n++)).c_str(), cloud->transform(), a.cloud, at, kCloud);
 

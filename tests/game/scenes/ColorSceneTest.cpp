@@ -262,9 +262,11 @@ TEST_F(ColorSceneTest, TheFinishButtonTouchedTwiceEndsTheColouringOnce) {
     EXPECT_NEAR(guide->position().y, guideY - 1.8f, 0.02f) << "the guide goes down once";
     EXPECT_TRUE(Game()->Celebration->activeSelf());
     EXPECT_NEAR(Game()->dinoDoneBackground->localScale().x, 15, 1e-3f);
+    // The middle of the dinosaur's drawing has come to the middle of the view.
     const Vector3 centre = Camera::main()->ViewportToWorldPoint({0.5f, 0.5f, 0});
-    EXPECT_NEAR(Dino()->transform()->position().x, centre.x, 0.01f);
-    EXPECT_NEAR(Dino()->transform()->position().y, centre.y, 0.01f);
+    const Vector3 middle = Dino()->_Outline->transform()->position();
+    EXPECT_NEAR(middle.x, centre.x, 0.01f);
+    EXPECT_NEAR(middle.y, centre.y, 0.01f);
     EXPECT_TRUE(Screenshot("color_after.png"));
 }
 
@@ -310,6 +312,86 @@ TEST_F(ColorSceneTest, ThePaletteUnderDeuteranopiaPicture) {
     for (Slot& s : Dino()->skeleton()->slots()) s.color = Seen(s.color, Vision::Deuteranopia);
     world.Frame();
     EXPECT_TRUE(Screenshot("color_palette_deuteranopia.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- With the controller: the painted dinosaur's trip towards the feeding scene ---
+
+// The game's persistent root in a stand-in menu (1), the colouring (4), and a stand-in feeding
+// scene (5) that, like every scene of the chain, unloads the one it came from.
+class ColorHandOverTest : public ColorSceneTest {
+protected:
+    void SetUp() override {
+        ColorSceneTest::SetUp();
+        BuildSettings::Register({1, "Intro", nullptr, [](Scene) { BuildPersistentRoot(); }});
+        BuildSettings::Register({5, "EatGame", nullptr, [](Scene) {
+                                     GameObject::Create("EatGameStandIn");
+                                     if (MainGame* g = MainGame::Instance.get()) g->UnloadPreviousScene();
+                                 }});
+        Load(1, 0.5);
+        ASSERT_NE(MainGame::Instance.get(), nullptr);
+        // Opened straight from the menu, not warmed up by a puzzle: the intro's unload of the
+        // scene before it finds none.
+        world.ExpectError("no loaded scene has build index 0");
+        species = SO_Dinosaur::LoadAll().at(1);
+        MainGame::Instance->_dinoData = species;
+    }
+    const SO_Dinosaur* species = nullptr;
+};
+
+TEST_F(ColorHandOverTest, TheDinosaurPaintedByTouchReachesTheControllerWithItsColours) {
+    Start();
+    Dinosaur* painted = Dino();
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(Game()->DinoData, species) << "the controller's species is coloured";
+    const int n = static_cast<int>(painted->areaIndexToPart.size());
+    ASSERT_GE(n, 3);
+
+    // A bot paints every area with a different colour, touching the palette and the dinosaur.
+    std::vector<Color> want;
+    for (int area = 0; area < n; ++area) {
+        const int colour = area % 8 + 1;
+        ASSERT_TRUE(Run("tap-object Color" + std::to_string(colour)));
+        ASSERT_TRUE(TapArea(area)) << "area " << area;
+        want.push_back(Game()->colors[static_cast<std::size_t>(colour)]);
+        world.Seconds(0.15);
+    }
+    world.Seconds(0.5);
+    ASSERT_TRUE(Run("tap-object ColorDoneButton"));
+    world.Seconds(0.2 + 1.1);
+    MainGame* mg = MainGame::Instance.get();
+    ASSERT_EQ(mg->_dinoPainted.get(), painted->gameObject()) << "handed over after the 1000 ms wait";
+    EXPECT_EQ(painted->transform()->parent(), mg->transform());
+
+    // The celebration warms up the feeding scene; when it closes the chain moves on.
+    ASSERT_TRUE(world.RunUntil([] { return SceneManager::GetActiveScene().buildIndex() == 5; }, 6));
+    world.Seconds(2.5);
+    EXPECT_FALSE(SceneManager::GetSceneByBuildIndex(4).isLoaded()) << "the colouring scene is gone";
+    ASSERT_TRUE(mg->_dinoPainted) << "the painted dinosaur outlived its scene";
+    EXPECT_EQ(mg->_dinoPainted.get(), painted->gameObject());
+    EXPECT_EQ(painted->transform()->parent(), mg->transform());
+    ASSERT_GE(painted->DinoColors.size(), static_cast<std::size_t>(n));
+    for (int area = 0; area < n; ++area) {
+        EXPECT_EQ(painted->DinoColors[static_cast<std::size_t>(area)], want[static_cast<std::size_t>(area)]) << "area " << area;
+        EXPECT_EQ(SlotTint(painted, area), want[static_cast<std::size_t>(area)]) << "area " << area;
+    }
+
+    // The minigame's two events name the controller's species.
+    bool play = false, leave = false;
+    for (const auto& e : analytics->events) {
+        auto text = [&](const char* key) {
+            const auto* p = e.Find(key);
+            const auto* v = p ? std::get_if<std::string>(&p->value) : nullptr;
+            return v ? *v : std::string();
+        };
+        if (e.name == "minigame_play" && text("minigame_name") == "color") play = text("dinosaurs_name") == species->Name;
+        if (e.name == "minigame_leave" && text("minigame_name") == "color") leave = text("dinosaurs_name") == species->Name;
+    }
+    EXPECT_TRUE(play);
+    EXPECT_TRUE(leave);
 }
 
 }  // namespace
