@@ -211,7 +211,7 @@ void ColorGame::Splash(int area, Color color) {
         drops->transform()->SetPosition({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0});
         drops->settings.color = color;
         drops->settings.endColor = {color.r, color.g, color.b, 0};
-        drops->Emit(14);
+        drops->Emit(16);
     }
     if (!Tweens::IsTweening(dino->transform()))
         Tweens::PunchScale(dino->transform(), {.amount = {0.06f, -0.05f, 0}, .vibrato = 3, .elasticity = 0.5f}, 0.3f);

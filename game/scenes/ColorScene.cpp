@@ -95,8 +95,8 @@ ParticleSystem* PaintDrops(Transform* parent, const Assets& a) {
     auto* p = g->AddComponent<ParticleSystem>();
     p->SetSprite(a.drop);
     p->SetSortingOrder(kDrops);
-    p->settings = {.looping = false, .rate = 0, .maxParticles = 60, .lifetime = 0.45f, .speed = 3.5f,
-                   .spreadDegrees = 360, .radius = 0.2f, .gravity = {0, -9}, .size = 0.22f, .endSize = 0.08f};
+    p->settings = {.looping = false, .rate = 0, .maxParticles = 60, .lifetime = 0.5f, .speed = 4.5f,
+                   .spreadDegrees = 360, .radius = 0.2f, .gravity = {0, -9}, .size = 0.36f, .endSize = 0.12f};
     return p;
 }
 

@@ -202,7 +202,7 @@ TEST_F(ColorSceneTest, TouchingAnAreaPaintsWhatIsDrawnThereWithASplashAndAPitche
         ASSERT_TRUE(Run("tap-object Color" + std::to_string(area % 8 + 1)));
         ASSERT_TRUE(TapArea(area)) << "area " << area << " can be touched where it is drawn";
         if (area == 1) {
-            world.Frames(3);
+            world.Frames(6);  // the drops in the air
             EXPECT_TRUE(Screenshot("color_during.png"));
         }
         world.Seconds(0.2);
