@@ -4,6 +4,7 @@
 #include "game/characters/DinoTemplates.h"
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/ColorScene.h"
 #include "game/scenes/DigScene.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/ShellScenes.h"
@@ -16,6 +17,7 @@ void RegisterGameScenes() {
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
     RegisterDigScene();             // 2 excavation
+    RegisterColorScene();           // 4 colouring
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).
