@@ -1,0 +1,87 @@
+// The puzzle scene as built for the game, run alone on the headless platform at the screen
+// shapes the game meets: every piece and place can be reached, a finger drags each bone home,
+// and the celebration follows.
+#include "game/scenes/PuzzleScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/render/Camera.h"
+#include "game/characters/VictoryCelebration.h"
+#include "game/puzzle/PuzzleGame.h"
+#include "game/puzzle/PuzzlePiece.h"
+#include "game/scenes/CharacterTemplates.h"
+#include "tests/support/game/SceneTest.h"
+
+namespace {
+
+using namespace engine;
+
+struct Shape {
+    int width, height;
+};
+
+class PuzzleSceneTest : public testing_support::SceneTest, public ::testing::WithParamInterface<Shape> {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        platform.Close();
+        ASSERT_TRUE(platform.Open({.width = GetParam().width, .height = GetParam().height}));
+        RegisterCharacterTemplates();
+        RegisterPuzzleScene();
+        Load(3, 6.5);  // entry, the bones' fall and the silhouette's fade are over
+    }
+    std::string Size() const { return std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height); }
+    static GameObject* Named(const std::string& name) { return Automation::FindObject(name); }
+    // Where an object's centre shows, in viewport units.
+    static Vector2 Viewport(GameObject* g) {
+        Rect r;
+        EXPECT_TRUE(Automation::ObjectScreenRect(g, r));
+        return {r.center().x / float(Screen::width()), r.center().y / float(Screen::height())};
+    }
+};
+
+TEST_P(PuzzleSceneTest, EveryBoneCanBeDraggedHomeAndTheSkeletonEndsInTheCelebration) {
+    PuzzleGame* game = PuzzleGame::Instance.get();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->DinoData, nullptr);
+    const int bones = static_cast<int>(game->DinoData->BoneArt.size());
+    ASSERT_EQ(static_cast<int>(game->slots.size()), bones);
+
+    // Everything a child touches, and every place, lies inside the part of the view a piece
+    // can be dragged to.
+    for (int i = 0; i < bones; ++i)
+        for (const std::string& name : {"Piece" + std::to_string(i), "Slot" + std::to_string(i)}) {
+            GameObject* g = Named(name);
+            ASSERT_NE(g, nullptr) << name;
+            const Vector2 v = Viewport(g);
+            EXPECT_GE(v.x, PuzzlePiece::kLeft) << name << " at " << Size();
+            EXPECT_LE(v.x, PuzzlePiece::kRight) << name << " at " << Size();
+            EXPECT_GE(v.y, PuzzlePiece::kBottom) << name << " at " << Size();
+            EXPECT_LE(v.y, PuzzlePiece::kTop) << name << " at " << Size();
+        }
+    EXPECT_TRUE(Screenshot("puzzle_start_" + Size() + ".png"));
+
+    for (int i = 0; i < bones; ++i) {
+        const std::string n = std::to_string(i);
+        auto* piece = Named("Piece" + n)->GetComponent<PuzzlePiece>();
+        ASSERT_TRUE(Run("drag-object Piece" + n + " Slot" + n + " 0.5"));
+        EXPECT_TRUE(piece->done) << "piece " << i << " at " << Size();
+        world.Seconds(0.3);
+        EXPECT_EQ(game->piecesDone, i + 1);
+    }
+    EXPECT_TRUE(Screenshot("puzzle_complete_" + Size() + ".png"));
+    ASSERT_TRUE(game->Celebration);
+    EXPECT_TRUE(game->Celebration->activeSelf());
+
+    const auto plays = analytics->Named("minigame_play");
+    ASSERT_EQ(plays.size(), 1u);
+    ASSERT_NE(plays[0].Find("minigame_name"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PuzzleSceneTest,
+                         ::testing::Values(Shape{1280, 720}, Shape{2400, 1080}, Shape{1440, 1080}),
+                         [](const auto& shape) { return std::to_string(shape.param.width) + "x" + std::to_string(shape.param.height); });
+
+}  // namespace
