@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/characters/VictoryCelebration.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
@@ -78,6 +80,47 @@ TEST_P(PuzzleSceneTest, EveryBoneCanBeDraggedHomeAndTheSkeletonEndsInTheCelebrat
     const auto plays = analytics->Named("minigame_play");
     ASSERT_EQ(plays.size(), 1u);
     ASSERT_NE(plays[0].Find("minigame_name"), nullptr);
+}
+
+// Every species' silhouette and arrangements as shipped: piece i lies in arrangement after
+// arrangement with bone i's picture, at the scale of slot i, and starts in a row vary.
+class PuzzleContentTest : public testing_support::SceneTest {};
+
+TEST_F(PuzzleContentTest, EverySpeciesArrangementsGivePieceIBoneIAndSlotI) {
+    RegisterCharacterTemplates();
+    RegisterPuzzleScene();
+    Load(3, 0.1);
+    PuzzleGame* game = PuzzleGame::Instance.get();
+    ASSERT_NE(game, nullptr);
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        SCOPED_TRACE(species->Name);
+        game->DinoData = species;
+        std::set<std::string> seen;
+        for (int round = 0; round < 12; ++round) {
+            game->StartGame();
+            world.Frame();
+            ASSERT_EQ(game->slots.size(), species->BoneArt.size());
+            ASSERT_EQ(game->Board->childCount(), 1);
+            Transform* arrangement = game->Board->GetChild(0);
+            seen.insert(arrangement->gameObject()->name());
+            ASSERT_EQ(arrangement->childCount(), static_cast<int>(species->BoneArt.size()));
+            for (int i = 0; i < arrangement->childCount(); ++i) {
+                GameObject* pieceObj = arrangement->GetChild(i)->gameObject();
+                EXPECT_EQ(pieceObj->name(), "Piece" + std::to_string(i));
+                auto* piece = pieceObj->GetComponent<PuzzlePiece>();
+                ASSERT_NE(piece, nullptr);
+                Transform* slot = game->slots[std::size_t(i)].get();
+                EXPECT_EQ(piece->slot.get(), slot);
+                EXPECT_EQ(slot->gameObject()->name(), "Slot" + std::to_string(i));
+                auto* slotArt = slot->gameObject()->GetComponent<SpriteRenderer>();
+                EXPECT_EQ(piece->BoneRenderer->sprite()->name(), species->BoneArt[std::size_t(i)]);
+                EXPECT_EQ(slotArt->sprite()->name(), species->BoneArt[std::size_t(i)]);
+                EXPECT_FLOAT_EQ(piece->BoneRenderer->sprite()->size().x, slotArt->sprite()->size().x);
+                EXPECT_FLOAT_EQ(piece->bone->lossyScale().x, slot->lossyScale().x) << "one scale";
+            }
+        }
+        EXPECT_GE(seen.size(), 2u) << "twelve starts showed one arrangement only";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PuzzleSceneTest,
