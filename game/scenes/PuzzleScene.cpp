@@ -158,9 +158,9 @@ void BuildPuzzleScene(Scene) {
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, {0, -3.6f, 0}, kGround);
     ground->transform()->SetLocalScale({cover, 1, 1});
 
-    // Papers pinned along the top of the wall, left of the board.
+    // Papers pinned along the top of the wall, left of the board and clear of the home button.
     struct PaperPlace { float x, y, angle; };
-    const PaperPlace paperPlaces[] = {{-0.86f, 3.75f, -6}, {-0.57f, 3.95f, 4}, {-0.29f, 3.6f, -3}, {0.0f, 3.9f, 7}};
+    const PaperPlace paperPlaces[] = {{-0.7f, 3.8f, -6}, {-0.46f, 4.0f, 4}, {-0.22f, 3.65f, -3}, {0.02f, 3.9f, 7}};
     std::vector<Ref<Transform>> papers;
     for (std::size_t i = 0; i < a.papers.size() && i < std::size(paperPlaces); ++i) {
         const PaperPlace& p = paperPlaces[i];
