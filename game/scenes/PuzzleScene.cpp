@@ -8,7 +8,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
-#include "engine/core/Screen.h"
 #include "engine/input/Collider2D.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
@@ -17,6 +16,7 @@
 #include "game/puzzle/PuzzleAnimations.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
+#include "game/puzzle/RoomFit.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
 #include "game/shell/MainGame.h"
@@ -32,7 +32,6 @@ constexpr float kArtPixelsPerUnit = 108;  // scenery drawn at 1920x1080 for 10 u
 // a fifth of the screen's height) and the whole skeleton still fits a 4:3 screen.
 constexpr float kBonePixelsPerUnit = 300;
 constexpr float kMinTouch = 1.6f;         // world units: the smallest side a piece answers to
-constexpr float kWallWidth = 24;          // the wall and the floor cover up to 2.4:1
 
 // Orders on the "Default" layer, back to front; a held piece goes to "Dragging" above it all.
 enum Order : int {
@@ -40,7 +39,7 @@ enum Order : int {
     kBoard = -40, kPiece = -30,
 };
 
-constexpr Color kSlotTint = Palette::WithAlpha(Palette::Hex(0xFFFFFF), 0.55f);
+constexpr Color kSlotTint = Palette::WithAlpha(Palette::Hex(0xFFFFFF), 0.6f);  // a pale ghost of the bone, outline and all
 
 struct Assets {
     std::shared_ptr<Sprite> wall, ground, peana, shadow, board;
@@ -129,17 +128,11 @@ void RegisterSpeciesTemplates() {
 
 // --- The room ---
 
-// Where things stand for the screen's shape: the silhouette keeps to the left, the board to
-// the right, both inside the part of the view a dragged piece may reach.
-struct Layout {
-    float halfWidth;
-    float shapeX, boardX;
-};
-
-Layout LayoutFor(float aspect) {
-    const float hw = 5 * std::clamp(aspect, 4.0f / 3.0f, 2.4f);
-    return {hw, -0.3f * hw - 0.3f, 0.8f * hw - 1.2f};
-}
+// Shares of the view's half width (and offsets) across: the silhouette keeps to the left, the
+// board to the right, both inside the part of the view a dragged piece may reach.
+constexpr float kShapeShare = -0.3f, kShapeOffset = -0.3f;
+constexpr float kBoardShare = 0.8f, kBoardOffset = -1.2f;
+constexpr float kGuideOffset = 1.6f;  // from the left edge
 
 const SO_Dinosaur* SceneSpecies() {
     auto all = SO_Dinosaur::LoadAll();
@@ -149,14 +142,11 @@ const SO_Dinosaur* SceneSpecies() {
 void BuildPuzzleScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
     StandAloneServices();
-    const float aspect = Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 16.0f / 9.0f;
-    const Layout l = LayoutFor(aspect);
-    const float cover = std::max(1.0f, 2 * l.halfWidth / kWallWidth);
+    GameObject* root = GameObject::Create("PuzzleGame");
+    auto* fit = root->AddComponent<RoomFit>();
 
     GameObject* wall = SpriteObject("Wall", nullptr, a.wall, {0, 0.6f, 0}, kWall);
-    wall->transform()->SetLocalScale({cover, 1, 1});
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, {0, -3.6f, 0}, kGround);
-    ground->transform()->SetLocalScale({cover, 1, 1});
 
     // Papers pinned along the top of the wall, left of the board and clear of the home button.
     struct PaperPlace { float x, y, angle; };
@@ -165,22 +155,25 @@ void BuildPuzzleScene(Scene) {
     for (std::size_t i = 0; i < a.papers.size() && i < std::size(paperPlaces); ++i) {
         const PaperPlace& p = paperPlaces[i];
         GameObject* paper = SpriteObject(("Paper" + std::to_string(i)).c_str(), wall->transform(), a.papers[i],
-                                         {p.x * l.halfWidth / cover, p.y - 0.6f, 0}, kPaper);
-        paper->transform()->SetLocalScale({1 / cover, 1, 1});
+                                         {0, p.y - 0.6f, 0}, kPaper);
         paper->transform()->SetLocalEulerAngles({0, 0, p.angle});
+        fit->Add(paper->transform(), p.x, 0);
         papers.emplace_back(paper->transform());
     }
 
-    GameObject* shadow = SpriteObject("PeanaShadow", nullptr, a.shadow, {l.shapeX, -3.45f, 0}, kShadow);
-    GameObject* peana = SpriteObject("Peana", nullptr, a.peana, {l.shapeX, -2.75f, 0}, kPeana);
+    GameObject* shadow = SpriteObject("PeanaShadow", nullptr, a.shadow, {0, -3.45f, 0}, kShadow);
+    GameObject* peana = SpriteObject("Peana", nullptr, a.peana, {0, -2.75f, 0}, kPeana);
     GameObject* shape = GameObject::Create("DinoShape");
-    shape->transform()->SetPosition({l.shapeX, 0.2f, 0});
-    GameObject* board = SpriteObject("Board", nullptr, a.board, {l.boardX, 0.3f, 0}, kBoard);
+    shape->transform()->SetPosition({0, 0.2f, 0});
+    GameObject* board = SpriteObject("Board", nullptr, a.board, {0, 0.3f, 0}, kBoard);
+    for (GameObject* g : {shadow, peana, shape}) fit->Add(g->transform(), kShapeShare, kShapeOffset);
+    fit->Add(board->transform(), kBoardShare, kBoardOffset);
 
     GameObject* guide = nullptr;
     if (const Template* t = Resources::LoadTemplate("Tiny")) {
         guide = GameObject::Instantiate(*t);
-        guide->transform()->SetPosition({-l.halfWidth + 1.6f, -3.75f, 0});
+        guide->transform()->SetPosition({0, -3.75f, 0});
+        fit->Add(guide->transform(), -1, kGuideOffset);
     }
     GameObject* celebration = nullptr;
     const Template* celebrationTemplate = Resources::LoadTemplate("VictoryCelebration");
@@ -189,7 +182,6 @@ void BuildPuzzleScene(Scene) {
         celebration->SetActive(false);
     }
 
-    GameObject* root = GameObject::Create("PuzzleGame");
     auto* game = root->AddComponent<PuzzleGame>();
     auto* anim = root->AddComponent<PuzzleAnimations>();
     game->DinoShapePlaceHolder = shape->transform();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/characters/VictoryCelebration.h"
@@ -82,6 +83,32 @@ TEST_P(PuzzleSceneTest, EveryBoneCanBeDraggedHomeAndTheSkeletonEndsInTheCelebrat
     ASSERT_NE(plays[0].Find("minigame_name"), nullptr);
 }
 
+// The window changes shape during a puzzle: the room follows, and pieces and places stay
+// where a finger can reach them.
+class PuzzleReshapeTest : public testing_support::SceneTest {};
+
+TEST_F(PuzzleReshapeTest, PiecesAndPlacesStayReachableWhenTheWindowChangesShape) {
+    RegisterCharacterTemplates();
+    RegisterPuzzleScene();
+    Load(3, 6.5);
+    for (const Shape s : {Shape{1440, 1080}, Shape{2520, 1080}, Shape{1280, 720}}) {
+        Screen::SetSize(s.width, s.height);
+        world.Frames(2);
+        for (int i = 0; i < 5; ++i)
+            for (const std::string& name : {"Piece" + std::to_string(i), "Slot" + std::to_string(i)}) {
+                GameObject* g = Automation::FindObject(name);
+                ASSERT_NE(g, nullptr) << name;
+                Rect r;
+                ASSERT_TRUE(Automation::ObjectScreenRect(g, r));
+                const float x = r.center().x / float(s.width);
+                EXPECT_GE(x, PuzzlePiece::kLeft) << name << " at " << s.width << "x" << s.height;
+                EXPECT_LE(x, PuzzlePiece::kRight) << name << " at " << s.width << "x" << s.height;
+            }
+    }
+    EXPECT_TRUE(Run("drag-object Piece0 Slot0 0.5"));
+    EXPECT_TRUE(Automation::FindObject("Piece0")->GetComponent<PuzzlePiece>()->done);
+}
+
 // Every species' silhouette and arrangements as shipped: piece i lies in arrangement after
 // arrangement with bone i's picture, at the scale of slot i, and starts in a row vary.
 class PuzzleContentTest : public testing_support::SceneTest {};
@@ -120,6 +147,8 @@ TEST_F(PuzzleContentTest, EverySpeciesArrangementsGivePieceIBoneIAndSlotI) {
             }
         }
         EXPECT_GE(seen.size(), 2u) << "twelve starts showed one arrangement only";
+        world.Seconds(3.0);  // fallen and faded in
+        EXPECT_TRUE(Screenshot("puzzle_" + species->Name + ".png"));
     }
 }
 
