@@ -57,6 +57,23 @@ TEST_F(PuzzleTest, ADropJustInsideTheSnapDistanceSnapsAndOneAtItReturnsAsItWas) 
     EXPECT_EQ(game->piecesDone, 1);
 }
 
+TEST_F(PuzzleTest, APieceWithoutItsPlaceStaysWhereItWasLetGo) {
+    Build({.pieces = 1});
+    world.Seconds(2.5);
+    PuzzlePiece* p = Piece(0);
+    p->Init(7);  // there is no slot 7
+    ASSERT_FALSE(p->slot);
+    PointerEventData e = At({0, 0});
+    p->OnBeginDrag(e);
+    p->bone->SetPosition({1, 1, 0});
+    p->OnEndDrag(e);
+    world.Seconds(0.3);
+    EXPECT_FALSE(p->done);
+    EXPECT_NEAR(Vector3::Distance(p->bone->position(), {1, 1, 0}), 0, 1e-4f);
+    EXPECT_EQ(p->BoneRenderer->sortingLayerName(), "Dragging");
+    EXPECT_EQ(game->piecesDone, 0);
+}
+
 TEST_F(PuzzleTest, APlacedPieceIgnoresEveryDrag) {
     Build({.pieces = 2});
     world.Seconds(2.5);

@@ -11,6 +11,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "game/characters/VictoryCelebration.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
@@ -149,6 +150,30 @@ TEST_F(PuzzleContentTest, EverySpeciesArrangementsGivePieceIBoneIAndSlotI) {
         EXPECT_GE(seen.size(), 2u) << "twelve starts showed one arrangement only";
         world.Seconds(3.0);  // fallen and faded in
         EXPECT_TRUE(Screenshot("puzzle_" + species->Name + ".png"));
+    }
+}
+
+// The puzzle's art belongs to the puzzle: after each load and unload (with a puzzle laid out
+// and a bone put in place) the texture memory is back where it was before the first.
+class PuzzleMemoryTest : public testing_support::SceneTest {};
+
+TEST_F(PuzzleMemoryTest, LoadsAndUnloadsGiveTheTextureMemoryBack) {
+    RegisterCharacterTemplates();
+    RegisterPuzzleScene();
+    constexpr int kEmpty = 9;
+    BuildSettings::Register({kEmpty, "Empty", nullptr, [](Scene) { GameObject::Create("Nothing"); }});
+    Load(kEmpty, 0.5);
+    TextureCache::Trim();  // what earlier tests of this process left behind
+    const std::size_t base = TextureCache::bytes();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Load(3, 6.5);
+        ASSERT_NE(PuzzleGame::Instance.get(), nullptr);
+        ASSERT_TRUE(Run("drag-object Piece0 Slot0 0.4"));
+        EXPECT_GT(TextureCache::bytes(), base);
+        Load(kEmpty, 0.5);
+        EXPECT_EQ(PuzzleGame::Instance.get(), nullptr);
+        EXPECT_EQ(TextureCache::bytes(), base);
     }
 }
 
