@@ -150,7 +150,7 @@ void BuildPuzzleScene(Scene) {
 
     // Papers pinned along the top of the wall, left of the board and clear of the home button.
     struct PaperPlace { float x, y, angle; };
-    const PaperPlace paperPlaces[] = {{-0.7f, 3.8f, -6}, {-0.46f, 4.0f, 4}, {-0.22f, 3.65f, -3}, {0.02f, 3.9f, 7}};
+    const PaperPlace paperPlaces[] = {{-0.62f, 3.8f, -6}, {-0.38f, 4.0f, 4}, {-0.14f, 3.65f, -3}, {0.1f, 3.9f, 7}};
     std::vector<Ref<Transform>> papers;
     for (std::size_t i = 0; i < a.papers.size() && i < std::size(paperPlaces); ++i) {
         const PaperPlace& p = paperPlaces[i];
