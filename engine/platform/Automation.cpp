@@ -190,7 +190,7 @@ void Automation::Tap(Vector2 p) {
     Frames(1);
 }
 
-void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
+void Automation::Drag(Vector2 a, Vector2 b, double seconds, double rest) {
     if (!target_.platform) return;
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds * target_.fps - 1e-9)));
     target_.platform->QueuePointerDown(a);
@@ -199,6 +199,7 @@ void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
         target_.platform->QueuePointerMove(Vector2::Lerp(a, b, float(i) / float(steps)));
         Frames(1);
     }
+    if (rest > 0) Frames(static_cast<int>(std::ceil(rest * target_.fps - 1e-9)));
     target_.platform->QueuePointerUp(b);
     Frames(1);
 }
@@ -288,6 +289,17 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         double x0, y0, x1, y1, s;
         if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !num(5, s)) return false;
         Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
+    } else if (cmd == "drag-object") {
+        double s;
+        if (!need(3, "drag-object NAME TARGET_NAME SECONDS") || !num(3, s)) return false;
+        Rect from, to;
+        for (std::size_t i : {1u, 2u}) {
+            GameObject* g = FindObject(w[i]);
+            if (!g) { error = "'drag-object': no active object named '" + w[i] + "'"; return false; }
+            if (!ObjectScreenRect(g, i == 1 ? from : to)) { error = "'drag-object': '" + w[i] + "' is not on screen (no camera)"; return false; }
+        }
+        // A short rest at the target lets what follows the finger catch up before it lifts.
+        Drag(from.center(), to.center(), s, 0.2);
     } else if (cmd == "key") {
         if (!need(1, "key escape|1|2|3|4|5")) return false;
         KeyCode k = Input::KeyFromName(w[1].c_str());

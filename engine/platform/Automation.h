@@ -51,7 +51,8 @@ public:
     static GameObject* FindObject(const std::string& nameOrPath);   // active objects first
     static bool ObjectScreenRect(GameObject* g, Rect& screenRect);  // drawn bounds on screen
     void Tap(Vector2 screen);
-    void Drag(Vector2 from, Vector2 to, double seconds);
+    // `rest`: seconds the finger stays still at `to` before it lifts, as a hand does when it sets something down.
+    void Drag(Vector2 from, Vector2 to, double seconds, double rest = 0);
     void Scratch(const Rect& screenRect, double seconds);
 
 private:

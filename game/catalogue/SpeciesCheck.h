@@ -8,8 +8,8 @@
 // One thing a scene needs of every species.
 enum class SpeciesNeed {
     Bones,          // "Bones": at least one bone, every file an SVG under content/
-    PuzzleShape,    // "PuzzleShape": the silhouette template
-    PuzzleShuffle,  // "puzzleShuffles": at least one layout
+    PuzzleShape,    // "PuzzleShape": the silhouette template; "Puzzle": its picture and one place per bone
+    PuzzleShuffle,  // "puzzleShuffles": at least two layouts, each with one piece per bone in "Puzzle"
     Habitat,        // "Bioma": the museum habitat template
     CloseUp,        // "Inspect": the close-up set template
     FoodsDiet,      // "Diet": what the feeding scene's foods are matched against

@@ -7,6 +7,7 @@
 #include "game/scenes/ColorScene.h"
 #include "game/scenes/DigScene.h"
 #include "game/scenes/ParentalScene.h"
+#include "game/scenes/PuzzleScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -17,6 +18,7 @@ void RegisterGameScenes() {
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
     RegisterDigScene();             // 2 excavation
+    RegisterPuzzleScene();          // 3 puzzle
     RegisterColorScene();           // 4 colouring
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the

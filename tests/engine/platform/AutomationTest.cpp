@@ -67,6 +67,8 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"key f1", "knows escape"},
         {"focus maybe", "on or off"},
         {"tap-object Nobody", "no active object named 'Nobody'"},
+        {"drag-object Nobody 1", "expects: drag-object NAME TARGET_NAME SECONDS"},
+        {"drag-object Nobody Nowhere 1", "no active object named 'Nobody'"},
         {"quit now", "expects: quit"},
         {"screenshot", "expects: screenshot FILE.png"},
     };
@@ -140,6 +142,44 @@ TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
     EXPECT_NEAR(maxY, r.yMax(), 20);
     EXPECT_NEAR(minY, r.yMin(), 2);
     EXPECT_GE(turns, 4);   // back and forth, not one stroke
+}
+
+namespace {
+struct Dropper : Component, IDragHandler, IEndDragHandler {
+    std::vector<Vector2> path;
+    int lastDragFrame = -1, endFrame = -1;
+    Vector2 endAt;
+    void OnDrag(PointerEventData& e) override {
+        path.push_back(e.position);
+        lastDragFrame = Time::frameCount();
+    }
+    void OnEndDrag(PointerEventData& e) override {
+        endFrame = Time::frameCount();
+        endAt = e.position;
+    }
+};
+}  // namespace
+
+TEST_F(AutomationFixture, DragObjectGoesFromCentreToCentreAndRestsBeforeLifting) {
+    auto* from = GameObject::Create("Piece");
+    from->transform()->SetPosition({-3, 1, 0});
+    from->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFFFFFFFF, 16, 16));
+    from->AddComponent<BoxCollider2D>();
+    auto* d = from->AddComponent<Dropper>();
+    auto* to = GameObject::Create("Slot");
+    to->transform()->SetPosition({2, -1, 0});
+    to->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFF000000, 16, 16));
+    Rect a, b;
+    ASSERT_TRUE(Automation::ObjectScreenRect(from, a));
+    ASSERT_TRUE(Automation::ObjectScreenRect(to, b));
+
+    EXPECT_EQ(Run("drag-object Piece Slot 0.5\n"), 0);
+    ASSERT_GE(d->path.size(), 20u);
+    EXPECT_LT((d->path.front() - a.center()).magnitude(), (b.center() - a.center()).magnitude() * 0.1f);
+    EXPECT_NEAR(d->path.back().x, b.center().x, 0.5f);
+    EXPECT_NEAR(d->path.back().y, b.center().y, 0.5f);
+    EXPECT_NEAR(d->endAt.x, b.center().x, 0.5f);
+    EXPECT_GE(d->endFrame - d->lastDragFrame, 12) << "the finger rests at the target before it lifts";
 }
 
 TEST_F(AutomationFixture, DumpDescribesTheWorld) {
