@@ -5,6 +5,7 @@
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
+#include "game/scenes/EatScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -14,6 +15,7 @@ void RegisterGameScenes() {
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterDigScene();             // 2 excavation
+    RegisterEatScene();             // 5 feeding
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).
