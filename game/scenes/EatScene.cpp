@@ -8,6 +8,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
 #include "engine/input/Collider2D.h"
+#include "engine/core/Screen.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -37,9 +38,13 @@ constexpr Vector3 kGroundPosition{0, -2.8f, 0};
 constexpr Vector3 kFencePosition{0, -0.45f, 0};
 constexpr Vector3 kBasePosition{0, -4.55f, 0};
 constexpr Vector3 kGuidePosition{-7.4f, -3.95f, 0};
-constexpr float kFirstFoodX = 2.3f;
-constexpr float kFoodSpacing = 1.1f;
-constexpr float kFoodY = -4.2f;
+constexpr float kFirstFoodX = 2.3f;           // right of the bowl, out of its reach
+constexpr float kFoodSpacing = 1.18f;
+constexpr float kFoodY = -4.2f;               // on the board
+constexpr float kNarrowFirstFoodX = 3.0f;     // narrow screens: two rows of three
+constexpr float kNarrowFoodSpacing = 1.3f;
+constexpr float kNarrowUpperRowY = -2.9f;     // on the grass behind the board
+constexpr float kFoodHalfWidth = 0.6f;
 constexpr float kFoodTouch = 1.2f;
 constexpr float kDislikeSeconds = 1.5f;         // the head-shake plays out before the food goes back
 
@@ -99,10 +104,21 @@ Assets MakeAssets() {
 
 void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
 
-FoodOption* Food(int index, const Assets& a, Transform* board) {
+// One row of foods when the screen is wide enough (16:9 and wider), else two rows, so a tablet
+// shows every food whole.
+Vector3 FoodPlace(int index, float viewRight) {
+    const int count = static_cast<int>(std::size(kFoods));
+    const float oneRowEnd = kFirstFoodX + kFoodSpacing * static_cast<float>(count - 1) + kFoodHalfWidth;
+    if (oneRowEnd <= viewRight) return {kFirstFoodX + kFoodSpacing * static_cast<float>(index), kFoodY, 0};
+    const int perRow = (count + 1) / 2;
+    const int column = index % perRow;
+    return {kNarrowFirstFoodX + kNarrowFoodSpacing * static_cast<float>(column), index < perRow ? kFoodY : kNarrowUpperRowY, 0};
+}
+
+FoodOption* Food(int index, const Assets& a, Transform* board, float viewRight) {
     const FoodArt& f = kFoods[index];
     const std::string name = "Food" + std::to_string(index) + "_" + KindName(f.kind);
-    const Vector3 at{kFirstFoodX + kFoodSpacing * static_cast<float>(index), kFoodY, 0};
+    const Vector3 at = FoodPlace(index, viewRight);
     GameObject* g = SpriteObject(name.c_str(), board, a.outlined[index], at, kFood);
     g->AddComponent<BoxCollider2D>()->size = {kFoodTouch, kFoodTouch};
     auto* food = g->AddComponent<FoodOption>();
@@ -133,7 +149,9 @@ void BuildEatScene(Scene) {
 
     GameObject* board = GameObject::Create("Foods");
     std::vector<FoodOption*> foods;
-    for (int i = 0; i < static_cast<int>(std::size(kFoods)); ++i) foods.push_back(Food(i, a, board->transform()));
+    // The main camera shows 10 units of height, centred on x = 0 in the minigames.
+    const float viewRight = Screen::height() > 0 ? 5.0f * float(Screen::width()) / float(Screen::height()) : 8.89f;
+    for (int i = 0; i < static_cast<int>(std::size(kFoods)); ++i) foods.push_back(Food(i, a, board->transform(), viewRight));
 
     GameObject* guide = nullptr;
     if (const Template* t = Resources::LoadTemplate("Tiny")) {

@@ -120,6 +120,25 @@ TEST_F(EatSceneTest, EveryKindHasTwoFoodsNamedInPopOrderAndTheBowlArrives) {
     EXPECT_EQ(analytics->Count("minigame_play"), 1);
 }
 
+TEST_F(EatSceneTest, OnATabletEveryFoodIsWholeOnScreenAndClearOfTheBowl) {
+    platform.Close();
+    ASSERT_TRUE(platform.Open({.width = 1440, .height = 1080}));
+    world.Frame();  // the screen takes its new size
+    LoadFeeding();
+    Camera* cam = Camera::main();
+    const Vector3 bowl = BowlPoint();
+    for (FoodOption* f : Foods()) {
+        const Bounds b = f->_SpriteRenderer->bounds();
+        const Vector3 low = cam->WorldToViewportPoint(b.min());
+        const Vector3 high = cam->WorldToViewportPoint(b.max());
+        EXPECT_GE(low.x, 0.0f) << f->gameObject()->name();
+        EXPECT_LE(high.x, 1.0f) << f->gameObject()->name();
+        const Vector3 p = f->transform()->position();
+        EXPECT_GE(Vector2::Distance({p.x, p.y}, {bowl.x, bowl.y}), FoodOption::kBowlReach) << "a food at rest is not in the bowl";
+    }
+    EXPECT_TRUE(Screenshot("feeding_tablet.png"));
+}
+
 TEST_F(EatSceneTest, PopsStartLaterForEachFood) {
     const float expected[] = {1.6f, 1.7f, 1.9f, 2.2f, 2.6f};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(EatIntroAnimation::PopStart(i), expected[i], 1e-5f);
