@@ -186,6 +186,24 @@ TEST_F(EatSceneTest, TheRightFoodIsEatenTheCardShowsAndTheDinosaurIsSavedOnce) {
     EXPECT_EQ(saved, 1);
 }
 
+TEST_F(EatSceneTest, AloneTheSceneFeedsAFreshDinosaurAndStopsAfterTheMeal) {
+    LoadFeeding();
+    const SO_Dinosaur* own = Game()->_DinoData;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(Game()->_Dinosaur, nullptr);
+    EXPECT_EQ(Game()->_Dinosaur->transform()->parent(), Game()->_DinoPlaceholder.get());
+    FoodOption* right = nullptr;
+    for (FoodOption* f : Foods())
+        if (f->_FoodType == own->Diet) right = f;
+    ASSERT_NE(right, nullptr);
+    DropAt(right, 0.5f);
+    world.Seconds(1.2 + 4.5);
+    EXPECT_EQ(Game()->tastings, 1);
+    EXPECT_FALSE(Game()->CanvasUnlock->gameObject()->activeSelf()) << "no controller: no card";
+    EXPECT_EQ(analytics->Count("minigame_leave"), 0);
+    for (FoodOption* f : Foods()) EXPECT_FALSE(f->_canDrag);
+}
+
 TEST_F(EatSceneTest, ARefusedFoodLocksEveryFoodUntilTheReactionEndsThenFadesHome) {
     WithController(SpeciesEating(DinoDiet::Plants));
     LoadFeeding();

@@ -75,7 +75,9 @@ TEST_F(FeedingEndToEndTest, AWrongFoodIsRefusedTheRightOneUnlocksAndTheDinosaurS
     Offer("Food0_Meat");
     world.Seconds(0.7);
     EXPECT_TRUE(Screenshot("feeding_meat_in_bowl.png"));
-    world.Seconds(0.4 + EatGame::Instance->dislikeTime + 2.2);
+    world.Seconds(0.9);
+    EXPECT_TRUE(Screenshot("feeding_refused.png"));
+    world.Seconds(EatGame::Instance->dislikeTime - 0.5 + 2.2);
     EXPECT_FALSE(main->playerData->HasAnyDino()) << "the meat was refused";
     GameObject* meat = GameObject::Find("Food0_Meat");
     EXPECT_FALSE(meat->GetComponent<FoodOption>()->_inBowl);
