@@ -1,5 +1,6 @@
 #include "game/scenes/EatScene.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ constexpr Vector3 kGroundPosition{0, -2.8f, 0};
 constexpr Vector3 kFencePosition{0, -0.45f, 0};
 constexpr Vector3 kBasePosition{0, -4.55f, 0};
 constexpr Vector3 kGuidePosition{-7.4f, -3.95f, 0};
+constexpr float kGuideEdgeGap = 0.9f;         // from the guide's feet to the view's left edge
 constexpr float kFirstFoodX = 2.3f;           // right of the bowl, out of its reach
 constexpr float kFoodSpacing = 1.18f;
 constexpr float kFoodY = -4.2f;               // on the board
@@ -156,7 +158,8 @@ void BuildEatScene(Scene) {
     GameObject* guide = nullptr;
     if (const Template* t = Resources::LoadTemplate("Tiny")) {
         guide = GameObject::Instantiate(*t);
-        guide->transform()->SetPosition(kGuidePosition);
+        // Pulled in on narrow screens so the guide stands whole at the left edge.
+        guide->transform()->SetPosition({std::max(kGuidePosition.x, kGuideEdgeGap - viewRight), kGuidePosition.y, 0});
     }
     GameObject* card = nullptr;
     if (const Template* t = Resources::LoadTemplate("CanvasUnlock")) {
