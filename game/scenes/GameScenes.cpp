@@ -8,6 +8,7 @@
 #include "game/scenes/DigScene.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/PuzzleScene.h"
+#include "game/scenes/EatScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -20,6 +21,7 @@ void RegisterGameScenes() {
     RegisterDigScene();             // 2 excavation
     RegisterPuzzleScene();          // 3 puzzle
     RegisterColorScene();           // 4 colouring
+    RegisterEatScene();             // 5 feeding
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).
