@@ -10,6 +10,7 @@
 
 #include "ads/manager/AdsManager.h"
 #include "ads/manager/SystemControlQRV.h"
+#include "engine/platform/HostBridge.h"
 #include "engine/storage/Preferences.h"
 #include "services/analytics/AnalyticsServices.h"
 #include "services/consent/SandboxConsentService.h"
