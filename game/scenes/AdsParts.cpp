@@ -30,8 +30,9 @@ void WireAdsToGame() {
 
 void AddAdsManager(GameObject&) {
     GameObject* g = GameObject::Create(services::SystemControlQRVHost::kStallReceiver);
+    // Inside the scene's construction the component wakes later; a second manager removes
+    // itself then.
     auto* ads = g->AddComponent<Quorvel::AdsManager>();
-    if (!ads || Quorvel::AdsManager::Instance.get() != ads) return;
     Quorvel::ApplyAdsSceneSettings(*ads, Resources::PathOf("services/ads.json"));
     DontDestroyOnLoad(g);
 }
