@@ -16,7 +16,7 @@ constexpr const char* kTitle = "For parents: advertising";
 constexpr const char* kBody =
     "This free game shows a few adverts suitable for children. May the advert provider use this "
     "device's data to choose the adverts? If you choose \"No\", the adverts are not based on "
-    "personal data. You can change this later in the parents' area.";
+    "personal data.";
 
 GameObject* Box(const char* name, GameObject& parent, Vector2 at, Vector2 size, Color colour) {
     GameObject* g = GameObject::Create(name, parent.transform());
