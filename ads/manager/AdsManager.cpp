@@ -85,11 +85,11 @@ void AdsManager::ClearEvents() {
 
 void AdsManager::Awake() {
     // A second manager (a later scene's copy) takes itself off; the first keeps running.
-    removed_ = !engine::RegisterFirstOrRemoveComponent(Instance, this);
+    // When it is removed it is gone at once: nothing of it may be touched afterwards.
+    engine::RegisterFirstOrRemoveComponent(Instance, this);
 }
 
 void AdsManager::Start() {
-    if (removed_) return;
     engine::Ref<AdsManager> self(this);
     lowMemoryToken_ = engine::HostBridge::lowMemory.Add([self] {
         if (AdsManager* m = self.get()) m->OnLowMemory();

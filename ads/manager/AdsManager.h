@@ -256,7 +256,6 @@ private:
     float DeviceMemoryGB() const;
     void RaiseIfHeardPhase(AdPhase phase);
 
-    bool removed_ = false;
     int lowMemoryToken_ = 0;
     std::vector<std::function<void()>> adapterUnsubscribe_;
 };

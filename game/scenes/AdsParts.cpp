@@ -29,6 +29,7 @@ void WireAdsToGame() {
 }
 
 void AddAdsManager(GameObject&) {
+    if (Quorvel::AdsManager::Instance) return;  // the persistent one from an earlier splash runs on
     GameObject* g = GameObject::Create(services::SystemControlQRVHost::kStallReceiver);
     // Inside the scene's construction the component wakes later; a second manager removes
     // itself then.

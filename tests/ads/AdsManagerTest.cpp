@@ -9,7 +9,7 @@ using Calls = std::vector<std::string>;
 TEST_F(AdsFixture, ASecondManagerRemovesItselfAndTheFirstKeepsRunning) {
     AdsManager* first = Make();
     engine::GameObject* laterObject = engine::GameObject::Create("LaterScene");
-    laterObject->AddComponent<AdsManager>();
+    (void)laterObject->AddComponent<AdsManager>();  // gone at once: the pointer is not used
     EXPECT_EQ(AdsManager::Instance.get(), first);
     EXPECT_EQ(laterObject->GetComponent<AdsManager>(), nullptr) << "the later manager takes itself off";
     ASSERT_TRUE(world.RunUntil([first] { return first->IsAdNetworkSelected(); }));

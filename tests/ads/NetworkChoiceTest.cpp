@@ -30,10 +30,10 @@ TEST_F(AdsFixture, ForcedRegionIsAppliedAfterTheDetectedOneIsAnnounced) {
         a.m_debugRegion = Region::RUSSIA;
     });
     EXPECT_EQ(detected, std::vector<Region>{Region::NON_RUSSIA});
-    const auto country = std::find(lines.begin(), lines.end(), "Country: DE, Region: NON_RUSSIA");
+    const auto countryLine = std::find(lines.begin(), lines.end(), "Country: DE, Region: NON_RUSSIA");
     const auto forced = std::find(lines.begin(), lines.end(), "FORCED REGION: RUSSIA");
     ASSERT_NE(forced, lines.end());
-    EXPECT_LT(country, forced);
+    EXPECT_LT(countryLine, forced);
     EXPECT_EQ(m->GetSelectedAdNetwork(), AdNetwork::LEVELPLAY);
     EXPECT_FALSE(m->CurrentAdPhase().has_value());
 }
