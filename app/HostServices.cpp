@@ -24,6 +24,8 @@ void StartHostServices(bool headless, const std::string& locale) {
     // The consent sandbox asks the parent in the window, in both modes, so scripts can see it.
     auto consent = std::make_shared<services::SandboxConsentService>();
     consent->presenter = services::ConsentFormViewPresenter();
+    // A headless run asks only when its --locale says so, not by the terminal's language.
+    if (headless) consent->countryCode = [country = engine::ParseLocale(locale).country] { return country; };
     services::ConsentServices::Install(consent);
 }
 
