@@ -252,7 +252,7 @@ private:
     void InitializeSDK();
     bool InNoAds() const { return m_currentAdPhase == AdPhase::NO_ADS; }
     IAdmobExtras* Admob() const;
-    void PhaseBounds(int& a, int& b, int& c) const;
+    void PhaseBounds(long long& a, long long& b, long long& c) const;
     float DeviceMemoryGB() const;
     void RaiseIfHeardPhase(AdPhase phase);
 

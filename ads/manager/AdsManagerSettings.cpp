@@ -54,7 +54,8 @@ void AdsManager::GetAdsInfoFromRemoteConfig() {
     }
 }
 
-void AdsManager::PhaseBounds(int& a, int& b, int& c) const {
+void AdsManager::PhaseBounds(long long& a, long long& b, long long& c) const {
+    // Summed wide: remote lengths near the int limit must not wrap into an earlier phase.
     a = m_adsInfo.GetTimeNoAds(m_isLowMemoryDevice);
     b = a + m_adsInfo.GetTimeHighCPM(m_isLowMemoryDevice);
     c = b + m_adsInfo.GetTimeMediumCPM(m_isLowMemoryDevice);
@@ -62,7 +63,7 @@ void AdsManager::PhaseBounds(int& a, int& b, int& c) const {
 
 void AdsManager::InitAdmobPhases() {
     m_lastStoredTime = engine::Preferences::GetInt(PLAYED_TIME_PPKEY, 0);
-    int a, b, c;
+    long long a, b, c;
     PhaseBounds(a, b, c);
     if (m_lastStoredTime < a) m_currentAdPhase = AdPhase::NO_ADS;
     else if (m_lastStoredTime < b) m_currentAdPhase = AdPhase::HIGH_CPM;
@@ -76,7 +77,7 @@ engine::Routine AdsManager::ElapsedTimeCoroutine(int saveIntervalSeconds) {
         co_await engine::WaitForSeconds{static_cast<float>(saveIntervalSeconds)};
         m_lastStoredTime += saveIntervalSeconds;
         engine::Preferences::SetInt(PLAYED_TIME_PPKEY, m_lastStoredTime);
-        int a, b, c;
+        long long a, b, c;
         PhaseBounds(a, b, c);
         // One step per tick at most, so no phase is ever skipped.
         auto stepLater = [this](AdPhase next, const char* line) {

@@ -65,6 +65,8 @@ TEST_F(AdsFixture, PhasesStartFromTheStoredTimeAndStepAtTheTickThatReachesEachBo
         {"stored 250", "", 3072, 250, AdPhase::MEDIUM_CPM, {300}},
         {"all lengths 0", R"({"TimeNoAds":0,"TimeHighCPM":0,"TimeMediumCPM":0})", 3072, 40, AdPhase::NORMAL_CPM, {}},
         {"limit raised to 4 GB", R"({"RAM_Limit_GB":4})", 3072, 150, AdPhase::NO_ADS, {200, 400, 600}},
+        {"lengths at the int limit", R"({"TimeNoAds":10,"TimeHighCPM":2147483647})", 3072, 20,
+         AdPhase::HIGH_CPM, {}},
     };
     for (const PhaseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +87,10 @@ TEST_F(AdsFixture, PhasesStartFromTheStoredTimeAndStepAtTheTickThatReachesEachBo
         for (std::size_t i = 0; i < steps.size(); ++i) {
             EXPECT_EQ(steps[i].first, static_cast<AdPhase>(static_cast<int>(c.startPhase) + 1 + static_cast<int>(i)));
             EXPECT_EQ(steps[i].second, c.stepsAt[i]);
+        }
+        if (c.startPhase == AdPhase::HIGH_CPM) {
+            EXPECT_EQ(m->CurrentAdPhase(), AdPhase::HIGH_CPM) << "the bounds do not wrap";
+            continue;
         }
         EXPECT_EQ(m->CurrentAdPhase(), AdPhase::NORMAL_CPM);
         const int expectedStored = c.stepsAt.empty() ? c.storedTime : c.stepsAt.back();
