@@ -48,3 +48,23 @@ TEST_F(AdsFixture, BadOrMissingSettingsKeepTheDefaultsAndSaySo) {
 
 }  // namespace
 }  // namespace Quorvel::Test
+
+namespace Quorvel::Test {
+namespace {
+
+TEST(AdIdData, CatalogueReadsBothPlatformsAndLeavesMissingIdsEmpty) {
+    EXPECT_EQ(AdIdData::IDS_JSON_FILEPATH, "Assets/Quorvel/AdsManager/Resources/AdIdsJson.json");
+    std::optional<AdIdData> d = AdIdData::FromJson(R"({"android":{"appId":"app","bannerHigh":"bh","ironsource":"key"},
+                                                       "ios":{"native":"n","banner":7}})");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->android.appId, "app");
+    EXPECT_EQ(d->android.bannerHigh, "bh");
+    EXPECT_EQ(d->android.ironsource, "key");
+    EXPECT_EQ(d->android.interstitial, "");
+    EXPECT_EQ(d->ios.native, "n");
+    EXPECT_EQ(d->ios.banner, "") << "a number is not an id";
+    EXPECT_FALSE(AdIdData::FromJson("not json"));
+}
+
+}  // namespace
+}  // namespace Quorvel::Test
