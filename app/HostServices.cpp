@@ -8,6 +8,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/platform/HostBridge.h"
 #include "services/analytics/AnalyticsServices.h"
+#include "services/consent/SandboxConsentService.h"
 
 namespace app {
 
@@ -27,12 +28,19 @@ void StartHostServices(bool headless, const std::string& locale) {
     engine::AudioSystem::Init(headless ? engine::AudioBackend::Headless : engine::AudioBackend::Sdl);
     // A headless run must see the same frames every time: no background memory readings there.
     if (!headless) engine::HostBridge::StartLowMemoryMonitor();
+    // The consent sandbox asks the parent in the window, in both modes, so scripts can see it.
+    auto consent = std::make_shared<services::SandboxConsentService>();
+    consent->presenter = services::ConsentFormViewPresenter();
+    // A headless run asks only when its --locale says so, not by the terminal's language.
+    if (headless) consent->countryCode = [country = engine::ParseLocale(locale).country] { return country; };
+    services::ConsentServices::Install(consent);
 }
 
 void StopHostServices() {
     // Services first (they may still write their last lines), then the HTTP workers, so no
     // thread outlives the objects it reports to.
     services::AnalyticsServices::Reset();
+    services::ConsentServices::Reset();
     engine::Http::Default().Shutdown();
     engine::HostBridge::Shutdown();
     engine::AudioSystem::Shutdown();

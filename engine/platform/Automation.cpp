@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -318,6 +320,17 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
             else target_.platform->QueuePause(v);
         }
         Frames(1);
+    } else if (cmd == "stall") {
+        // Blocks the main loop (as a hung frame would), then runs on in real time for a second so
+        // a stall watchdog can see the loop come back and report.
+        double s;
+        if (!need(1, "stall SECONDS") || !num(1, s)) return false;
+        if (s < 0 || s > 60) { error = "'stall' needs a time from 0 to 60 seconds"; return false; }
+        std::this_thread::sleep_for(std::chrono::duration<double>(s));
+        for (int i = 0; i < 60; ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
     } else if (cmd == "screenshot") {
         if (!need(1, "screenshot FILE.png")) return false;
         if (!target_.platform || !target_.platform->Screenshot(w[1])) { error = "'screenshot': could not write '" + w[1] + "'"; return false; }

@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/tween/Tween.h"
 #include "game/characters/Dinosaur.h"
-#include "game/shell/AdsSeam.h"
+#include "ads/manager/AdsManager.h"
 #include "game/shell/MainGame.h"
 
 using engine::Log;
@@ -45,7 +45,7 @@ void CanvasUnlock::RestartGame() {
 
 void CanvasUnlock::GoToMuseum() {
     // Always asked here, whatever MainGame's canShowAdd says; the ads manager decides.
-    AdsSeam::ShowInterstitialAd();
+    if (Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
 
     auto loadMuseum = [] { engine::SceneManager::LoadSceneAsync(MuseumBuildIndex, engine::LoadSceneMode::Single); };
     engine::Image* image = veil.get();

@@ -2,6 +2,7 @@
 
 #include "engine/core/MemoryTrim.h"
 #include "game/characters/DinoTemplates.h"
+#include "game/scenes/AdsParts.h"
 #include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/ColorScene.h"
@@ -16,6 +17,7 @@ void RegisterGameScenes() {
     DinoTemplates::RegisterAll();   // the species' puppets and unlock pictures
     RegisterCharacterTemplates();   // guide, victory celebration, unlock card
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
+    RegisterAdsParts();             // the ads manager beside the analytics services
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
     RegisterDigScene();             // 2 excavation

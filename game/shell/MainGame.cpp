@@ -8,7 +8,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
-#include "game/shell/AdsSeam.h"
+#include "ads/manager/AdsManager.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -115,12 +115,12 @@ void MainGame::SaveDinoColors(const std::vector<engine::Color>& colors) {
 // --- Navigation ------------------------------------------------------------------------------
 
 void MainGame::LoadMuseum() {
-    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    if (canShowAdd && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
     TransitionToScene(Levels::Museum);
 }
 
 void MainGame::LoadMainMenu() {
-    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    if (canShowAdd && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
     TransitionToScene(Levels::Intro);
 }
 
@@ -204,7 +204,7 @@ void MainGame::OnLevelLoaded(int buildIndex) {
     case 1:
         setActive(GameCanvas, false);
         setActive(CameraDragObject, false);
-        if (buildIndex == 1) AdsSeam::HideBanner();
+        if (buildIndex == 1 && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->HideBanner();
         return;
     case 2:
     case 3:
@@ -246,7 +246,7 @@ void MainGame::OnLevelLoaded(int buildIndex) {
         setActive(CameraDragObject, false);
         break;
     }
-    AdsSeam::ShowBanner(false);
+    if (Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowBanner(false);
 }
 
 // --- Buttons ---------------------------------------------------------------------------------

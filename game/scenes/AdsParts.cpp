@@ -1,0 +1,46 @@
+#include "game/scenes/AdsParts.h"
+
+#include "ads/manager/AdsManager.h"
+#include "ads/manager/AdsSceneSettings.h"
+#include "engine/core/Core.h"
+#include "engine/platform/HostBridge.h"
+#include "game/analytics/DeviceHealthEvents.h"
+#include "game/analytics/FirebaseManager.h"
+#include "game/scenes/ShellScenes.h"
+#include "services/host/HostClasses.h"
+
+using namespace engine;
+
+namespace {
+
+struct ReportedDevice : IDeviceInfo {
+    int megabytes;
+    std::string model;
+    ReportedDevice(int mb, std::string m) : megabytes(mb), model(std::move(m)) {}
+    std::int64_t systemMemoryMegabytes() const override { return megabytes; }
+    std::string deviceModel() const override { return model; }
+};
+
+void WireAdsToGame() {
+    Quorvel::AdsHost& host = Quorvel::AdsManager::host;
+    host.isRemoteReady = [] { return FirebaseManager::Instance && FirebaseManager::Instance->isRemoteReady_; };
+    host.sendLowMemory = [](int mb, const std::string& model) { return DeviceHealthEvents::LogLowMemory(ReportedDevice(mb, model)); };
+    host.sendAnr = [](int count) { return DeviceHealthEvents::LogAnr(count); };
+}
+
+void AddAdsManager(GameObject&) {
+    if (Quorvel::AdsManager::Instance) return;  // the persistent one from an earlier splash runs on
+    GameObject* g = GameObject::Create(services::SystemControlQRVHost::kStallReceiver);
+    // Inside the scene's construction the component wakes later; a second manager removes
+    // itself then.
+    auto* ads = g->AddComponent<Quorvel::AdsManager>();
+    Quorvel::ApplyAdsSceneSettings(*ads, Resources::PathOf("services/ads.json"));
+    DontDestroyOnLoad(g);
+}
+
+}  // namespace
+
+void RegisterAdsParts() {
+    WireAdsToGame();
+    AddServicesPart(AddAdsManager);
+}
