@@ -63,7 +63,10 @@ TEST(ParentalEndToEnd, OnAFrenchDeviceOnlyAnAdultsYearLeadsToTheStore) {
     testing_support::TempDir dir;
     const int year = ThisYear();
     const std::string script =
-        "wait 6\n"
+        // France asks for the parents' consent to ads first; the form is answered before the rest.
+        "wait 12\n"
+        "tap-object AcceptButton\n"
+        "wait 1\n"
         "tap-object CrossPromoButton\n" + TypeYear(year - 5) +   // a child at the promotion: nothing opens
         "wait 0.5\n"
         "tap-object ParentalButton\n"
