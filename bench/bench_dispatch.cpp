@@ -1,6 +1,7 @@
-// Frame cost: 10,000 objects, each with one updating component and one running routine.
-// Prints nanoseconds per Update dispatch and per routine resume, and heap allocations per
-// frame in steady state (counted by a replaced operator new).
+// Dispatch cost, not a real frame: 10,000 objects, each with one updating component that does
+// almost nothing and one running routine. Prints nanoseconds per Update dispatch and per routine
+// resume, and heap allocations per frame in steady state (counted by a replaced operator new).
+// Whole frames of real scenes are bench_scene's.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
