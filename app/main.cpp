@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
         int code = automation.RunScript(o.script, "dino-museum", std::cout, std::cerr);
         if (code == 0) engine::Preferences::Save();
+        engine::Preferences::Flush();
         engine::Engine::Shutdown();
         app::StopHostServices();
         platform.Close();
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();
+    engine::Preferences::Flush();
     engine::Engine::Shutdown();
     app::StopHostServices();
     platform.Close();
