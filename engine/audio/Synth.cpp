@@ -669,6 +669,14 @@ std::shared_ptr<AudioClip> Synth::Load(const std::string& name) {
     return it->second;
 }
 
+std::size_t Synth::cacheBytes() {
+    std::lock_guard lock(TheCache().mutex);
+    std::size_t bytes = 0;
+    for (auto& [name, clip] : TheCache().clips)
+        if (clip) bytes += clip->samples() * static_cast<std::size_t>(clip->channels()) * sizeof(float);
+    return bytes;
+}
+
 void Synth::ClearCache() {
     std::lock_guard lock(TheCache().mutex);
     TheCache().clips.clear();

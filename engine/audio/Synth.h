@@ -34,6 +34,7 @@ public:
     // Unknown name or unreadable recipe: logged error and a short silent clip (cached too).
     static std::shared_ptr<AudioClip> Load(const std::string& name);
     static void ClearCache();
+    static std::size_t cacheBytes();   // sample bytes of the clips the cache holds
 };
 
 }  // namespace engine
