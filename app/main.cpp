@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <SDL.h>
+
 #include "app/DebugScene.h"
 #include "app/HostServices.h"
 #include "engine/core/Context.h"
@@ -183,6 +185,9 @@ int main(int argc, char** argv) {
     po.dpi = o.dpi;
     po.safeArea = o.safeArea;
     po.softwareRenderer = o.software;
+    // Drawn on the CPU, the window's pixels go straight to its surface: without this SDL would
+    // present them through a GL renderer, loading the whole GL stack for nothing.
+    if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!platform.Open(po)) return 3;
     app::StartHostServices(false, o.locale);
     StartScenes();
