@@ -14,6 +14,7 @@
 
 #include "app/DebugScene.h"
 #include "app/HostServices.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
         engine::Resources::SetContentRoot(content);
         engine::Paths::SetUserDir(o.userDir.empty() ? engine::Paths::DefaultUserDir() : o.userDir);
         if (!o.locale.empty()) engine::Application::SetLocale(o.locale);
+        // The theme takes longer to make than everything else before the first frame together:
+        // made beside the start-up, it is ready when the splash asks for it.
+        engine::Synth::Prefetch("music_theme");
     };
 
     if (o.headless) {

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     HeadlessRunner runner(60);
     Log::SetEcho(false);
     Resources::SetContentRoot(content);
+    Synth::Prefetch("music_theme");  // as the game's start-up does
     Random::InitState(7);
     HeadlessPlatform platform;
     PlatformOptions o;
