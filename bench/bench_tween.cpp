@@ -313,7 +313,6 @@ TransformResult MeasureTransforms(int objects, int rounds) {
 
 int main() {
     engine::Log::SetEcho(false);
-    engine::HeadlessRunner runner(60);
     std::vector<float> values(kTweens, 0.0f);
     Cost warmPlain;
     std::vector<tweeny::tween<float>> tweenyTweens;
@@ -364,6 +363,8 @@ int main() {
     PrintSpread("tweeny create (trimming)", twTrimmed.create);
     PrintSpread("tweeny create (fair)", twFair.create);
 
+    engine::HeadlessRunner runner(60);  // a world for the objects; the float rounds need none
+    engine::Log::SetEcho(false);
     const TransformResult small = MeasureTransforms(10000, 9);
     const TransformResult large = MeasureTransforms(100000, 5);
     for (const TransformResult* r : {&small, &large}) {
