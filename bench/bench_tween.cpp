@@ -312,7 +312,6 @@ TransformResult MeasureTransforms(int objects, int rounds) {
 }  // namespace
 
 int main() {
-    engine::Log::SetEcho(false);
     std::vector<float> values(kTweens, 0.0f);
     Cost warmPlain;
     std::vector<tweeny::tween<float>> tweenyTweens;
