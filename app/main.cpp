@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include <SDL.h>
+
 #include "app/DebugScene.h"
 #include "app/HostServices.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
@@ -147,6 +150,9 @@ int main(int argc, char** argv) {
         engine::Resources::SetContentRoot(content);
         engine::Paths::SetUserDir(o.userDir.empty() ? engine::Paths::DefaultUserDir() : o.userDir);
         if (!o.locale.empty()) engine::Application::SetLocale(o.locale);
+        // The theme takes longer to make than everything else before the first frame together:
+        // made beside the start-up, it is ready when the splash asks for it.
+        engine::Synth::Prefetch("music_theme");
     };
 
     if (o.headless) {
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
         int code = automation.RunScript(o.script, "dino-museum", std::cout, std::cerr);
         if (code == 0) engine::Preferences::Save();
+        engine::Preferences::Flush();
         engine::Engine::Shutdown();
         app::StopHostServices();
         platform.Close();
@@ -182,12 +189,16 @@ int main(int argc, char** argv) {
     po.dpi = o.dpi;
     po.safeArea = o.safeArea;
     po.softwareRenderer = o.software;
+    // Drawn on the CPU, the window's pixels go straight to its surface: without this SDL would
+    // present them through a GL renderer, loading the whole GL stack for nothing.
+    if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!platform.Open(po)) return 3;
     app::StartHostServices(false, o.locale);
     StartScenes();
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();
+    engine::Preferences::Flush();
     engine::Engine::Shutdown();
     app::StopHostServices();
     platform.Close();

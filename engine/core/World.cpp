@@ -27,14 +27,8 @@ void World::Reset() {
         if (p->worker.joinable()) p->worker.join();
     pending_.clear();
     // Destroy every root of every scene, persistent last.
-    for (auto& s : scenes_) {
-        auto roots = s->roots;
-        for (GameObject* g : roots) DestroyNow(g);
-    }
-    {
-        auto roots = persistent_->roots;
-        for (GameObject* g : roots) DestroyNow(g);
-    }
+    for (auto& s : scenes_) DestroyRoots(*s);
+    DestroyRoots(*persistent_);
     scenes_.clear();
     active_ = nullptr;
     building_ = nullptr;
@@ -297,6 +291,15 @@ void World::SetComponentEnabled(Component* c, bool enabled) {
 }
 
 // --- Hierarchy -----------------------------------------------------------------------------
+
+// Tearing a whole scene down, each root taken out of the list one at a time would shift the rest
+// every time: quadratic in the number of roots. The list is emptied at once instead, so while the
+// scene goes, it lists only roots its teardown itself makes.
+void World::DestroyRoots(SceneData& s) {
+    std::vector<GameObject*> roots;
+    roots.swap(s.roots);
+    for (GameObject* g : roots) DestroyNow(g);
+}
 
 void World::RemoveRoot(GameObject* g) {
     if (!g->scene_) return;
@@ -571,8 +574,7 @@ void World::ProcessSceneOperations() {
 }
 
 void World::UnloadSceneNow(SceneData* s) {
-    auto roots = s->roots;
-    for (GameObject* g : roots) DestroyNow(g);
+    DestroyRoots(*s);
     s->isLoaded = false;
     Scene gone(s);
     if (SceneManager::sceneUnloaded.HasHandlers()) SceneManager::sceneUnloaded.Raise(gone);

@@ -90,6 +90,7 @@ private:
     void DestroyObjectTree(GameObject* g);
     void SetSceneRecursive(GameObject* g, SceneData* s);
     void RemoveRoot(GameObject* g);
+    void DestroyRoots(SceneData& s);  // every root of a scene, in order
     void AddToLists(Component* c);
     void RemoveFromLists(Component* c);
     void Compact(std::vector<Component*>& list, bool& dirty, int Component::*index);

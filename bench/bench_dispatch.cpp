@@ -1,6 +1,7 @@
-// Frame cost: 10,000 objects, each with one updating component and one running routine.
-// Prints nanoseconds per Update dispatch and per routine resume, and heap allocations per
-// frame in steady state (counted by a replaced operator new).
+// Dispatch cost, not a real frame: 10,000 objects, each with one updating component that does
+// almost nothing and one running routine. Prints nanoseconds per Update dispatch and per routine
+// resume, and heap allocations per frame in steady state (counted by a replaced operator new).
+// Whole frames of real scenes are bench_scene's. Then tearing down 10k and 100k roots.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -77,5 +78,19 @@ int main() {
     std::printf("RESULT ns_per_update=%.2f ns_per_resume=%.2f allocs_per_frame=%.2f\n", perUpdate, perResume,
                 allocsPerFrame);
     Engine::Shutdown();
+
+    // Tearing down many roots: nanoseconds per object at 10k and 100k; linear keeps them alike.
+    double perObject[2] = {0, 0};
+    const int counts[2] = {10000, 100000};
+    for (int k = 0; k < 2; ++k) {
+        HeadlessRunner fresh(60);
+        for (int i = 0; i < counts[k]; ++i) GameObject::Create("o");
+        fresh.Frames(1);
+        auto t0 = clock::now();
+        Engine::Shutdown();
+        perObject[k] = std::chrono::duration<double, std::nano>(clock::now() - t0).count() / counts[k];
+    }
+    std::printf("teardown of all roots: %.1f ns per object at 10k, %.1f at 100k\n", perObject[0], perObject[1]);
+    std::printf("RESULT teardown_ns_per_object_100k=%.1f teardown_100k_over_10k=%.2f\n", perObject[1], perObject[1] / perObject[0]);
     return 0;
 }
