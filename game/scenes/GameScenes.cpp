@@ -6,6 +6,7 @@
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
 #include "game/scenes/ParentalScene.h"
+#include "game/scenes/RateScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -15,6 +16,7 @@ void RegisterGameScenes() {
     RegisterAnalyticsParts();       // remote configuration, cross-promotion, tap events
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
+    RegisterRateParts();            // the rating prompt and the menu's rating button
     RegisterDigScene();             // 2 excavation
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
