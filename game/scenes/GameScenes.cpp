@@ -10,6 +10,7 @@
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/PuzzleScene.h"
 #include "game/scenes/EatScene.h"
+#include "game/scenes/RateScene.h"
 #include "game/scenes/ShellScenes.h"
 
 // Each area of the game adds its own registration here; build indices follow MainGame::Levels.
@@ -20,6 +21,7 @@ void RegisterGameScenes() {
     RegisterAdsParts();             // the ads manager beside the analytics services
     RegisterShellScenes();          // 0 splash, 1 main menu (with the persistent root)
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
+    RegisterRateParts();            // the rating prompt and the menu's rating button
     RegisterDigScene();             // 2 excavation
     RegisterPuzzleScene();          // 3 puzzle
     RegisterColorScene();           // 4 colouring

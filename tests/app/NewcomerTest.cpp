@@ -122,7 +122,8 @@ TEST(NewcomerTest, SplashThenMenuWithMusicAndSwitchesRememberedAfterARestart) {
         ASSERT_EQ(d["activeScene"]["name"], "Intro");
         EXPECT_TRUE(d["audioPaused"].get<bool>());
         EXPECT_EQ(Music()->volume(), 0.0f);
-        d = run.Script("tap-object SettingsButton\nwait 0.5\ndump -");
+        // The second start brings the rating prompt over the menu; the cross puts it away.
+        d = run.Script("tap-object RateClose\ntap-object SettingsButton\nwait 0.5\ndump -");
         EXPECT_TRUE(Active(d, "MusicOff"));
         EXPECT_TRUE(Active(d, "SoundOff"));
 
