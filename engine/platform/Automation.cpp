@@ -251,6 +251,19 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         error = "'" + cmd + "': '" + w[i] + "' is not a number";
         return false;
     };
+    // Times become frame counts; past the same bound as 'frames' the count would not fit.
+    auto seconds = [&](std::size_t i, double& v) {
+        if (!num(i, v)) return false;
+        if (v < 0) {
+            error = "'" + cmd + "' needs a time of 0 or more seconds";
+            return false;
+        }
+        if (v * target_.fps > 100000000.0) {
+            error = "'" + cmd + "': " + w[i] + " seconds is more than 100000000 frames";
+            return false;
+        }
+        return true;
+    };
     auto onOff = [&](bool& v) {
         if (w[1] == "on") v = true;
         else if (w[1] == "off") v = false;
@@ -262,8 +275,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     };
     if (cmd == "wait") {
         double s;
-        if (!need(1, "wait SECONDS") || !num(1, s)) return false;
-        if (s < 0) { error = "'wait' needs a time of 0 or more seconds"; return false; }
+        if (!need(1, "wait SECONDS") || !seconds(1, s)) return false;
         Frames(static_cast<int>(std::ceil(s * target_.fps - 1e-9)));
     } else if (cmd == "frames") {
         long long n;
@@ -277,7 +289,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     } else if (cmd == "tap-object" || cmd == "scratch-object") {
         const bool tap = cmd == "tap-object";
         double s = 0;
-        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !num(2, s))) return false;
+        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !seconds(2, s))) return false;
         GameObject* g = FindObject(w[1]);
         Rect r;
         if (!g) { error = "'" + cmd + "': no active object named '" + w[1] + "'"; return false; }
@@ -286,7 +298,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         else Scratch(r, s);
     } else if (cmd == "drag") {
         double x0, y0, x1, y1, s;
-        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !num(5, s)) return false;
+        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !seconds(5, s)) return false;
         Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
     } else if (cmd == "key") {
         if (!need(1, "key escape|1|2|3|4|5")) return false;

@@ -60,6 +60,8 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"wait", "expects: wait SECONDS"},
         {"wait soon", "'soon' is not a number"},
         {"wait -1", "0 or more"},
+        {"wait 99999999", "more than 100000000 frames"},
+        {"drag 0 0 1 1 1e300", "more than 100000000 frames"},
         {"frames 2.5", "whole number"},
         {"tap 10", "expects: tap X Y"},
         {"tap 10 nan", "not a number"},
