@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextLimits.h"
 #include "engine/storage/Preferences.h"
 #include "game/catalogue/SO_Dinosaur.h"
 
@@ -135,8 +136,10 @@ std::string PlayerData::ToJson(const std::vector<DinoHabitat>& habitats) {
 
 std::optional<std::vector<DinoHabitat>> PlayerData::FromJson(const std::string& text, std::string* error,
                                                              std::vector<SetAside>* setAside, int speciesCount) {
-    StoredJson j = StoredJson::parse(text, nullptr, false);
-    const char* why = j.is_discarded() ? "not valid JSON" : !j.is_array() ? "not a list of habitats" : nullptr;
+    // Records set aside are printed back to text, which walks them recursively.
+    const bool tooDeep = !engine::TextLimits::JsonDepthWithin(text);
+    StoredJson j = tooDeep ? StoredJson() : StoredJson::parse(text, nullptr, false);
+    const char* why = tooDeep ? "nested too deep" : j.is_discarded() ? "not valid JSON" : !j.is_array() ? "not a list of habitats" : nullptr;
     if (why) {
         if (error) *error = why;
         return std::nullopt;

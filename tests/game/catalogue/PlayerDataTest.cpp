@@ -140,7 +140,8 @@ TEST_F(PlayerDataTest, DinoOfASpeciesWithoutHabitatGetsOneInsteadOfBeingLost) {
 
 TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
     world.ExpectError("saved dinosaurs could not be read");
-    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}"};
+    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}",
+                                  "[{\"id\":0,\"dinos\":[{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}]"};
     for (const std::string& text : broken) {
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetString("dinoHabitats", text);
