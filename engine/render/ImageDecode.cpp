@@ -36,13 +36,25 @@ std::string CheckPng(std::string_view b, std::size_t maxDecodedBytes) {
     std::string why;
     bool ended = false;
     std::size_t at = 8;
-    while (!ended && why.empty()) {
-        if (at + 12 > b.size()) break;  // truncated: the decoder reports it
+    bool sawEnd = false;
+    while (why.empty()) {
+        // A chunk that claims more bytes than the file holds sends the decoder reading (and
+        // checksumming) for as long as the claim, so the chunk list must hold up by itself.
+        if (at + 12 > b.size()) {
+            why = "a chunk that runs past the end of the file";
+            break;
+        }
         const std::uint32_t len = Be32(b, at);
-        if (len > b.size() - at - 12) break;
+        if (len > b.size() - at - 12) {
+            why = "a chunk that runs past the end of the file";
+            break;
+        }
         const std::string_view type = b.substr(at + 4, 4);
-        if (type == "IEND") break;
-        if (type == "IDAT") {
+        if (type == "IEND") {
+            sawEnd = true;
+            break;
+        }
+        if (type == "IDAT" && !ended) {
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data() + at + 8));
             z.avail_in = len;
             while (z.avail_in > 0 && why.empty()) {
@@ -60,6 +72,7 @@ std::string CheckPng(std::string_view b, std::size_t maxDecodedBytes) {
         at += 12 + len;
     }
     inflateEnd(&z);
+    if (why.empty() && !sawEnd) why = "no end chunk";
     return why;
 }
 

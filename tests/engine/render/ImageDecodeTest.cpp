@@ -26,6 +26,8 @@ TEST(ImageDecode, DataPastTheHeadersSizeOrTheCapsIsRefusedBeforeDecoding) {
         {"inflates past its header", SolidPng(64, 64, 32u << 20), ImageDecode::kMaxDecodedBytes,
          "inflates past its 64x64 header"},
         {"more pixels than the cap", SolidPng(64, 64), 64 * 64 * 4 - 1, "bytes of pixels"},
+        // A 300 MB chunk claim in a small file sent the decoder checksumming for seconds.
+        {"a chunk past the end", SolidPng(8, 8).substr(0, 40), ImageDecode::kMaxDecodedBytes, "runs past the end"},
         {"not a picture", "GIF89a....", ImageDecode::kMaxDecodedBytes, "no PNG or JPEG signature"},
         {"wider than a texture", SolidPng(5000, 1), ImageDecode::kMaxDecodedBytes, "a size of 5000x1"},
     };
