@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -235,6 +236,60 @@ void Automation::Scratch(const Rect& bounds, double seconds) {
     Frames(1);
 }
 
+// A random player for soak runs: mostly taps on what is on screen (so it finds the buttons
+// that lead from scene to scene), plus taps anywhere, drags, scratches, keys, focus and pause.
+// Its own generator, seeded from the run's seed, leaves the game's random numbers alone.
+void Automation::RandomPlay(long long frames) {
+    std::uint64_t state = Random::seed() * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto unit = [&] { return float(next() >> 40) / float(1 << 24); };
+    const float w = float(Screen::width()), h = float(Screen::height());
+    auto anywhere = [&] { return Vector2{unit() * w, unit() * h}; };
+    const long long end = Time::frameCount() + frames;
+    bool focused = true, paused = false;
+    while (Time::frameCount() < end && !quit_) {
+        const float pick = unit();
+        if (pick < 0.6f) {
+            std::vector<Rect> targets;
+            if (pick < 0.5f)
+                for (GameObject* g : GameObject::AllObjects(false)) {
+                    Rect r;
+                    if (g->activeInHierarchy() && ObjectScreenRect(g, r) && r.width > 0 && r.height > 0) targets.push_back(r);
+                }
+            if (targets.empty()) Tap(anywhere());
+            else {
+                const Rect& r = targets[next() % targets.size()];
+                Tap({r.x + unit() * r.width, r.y + unit() * r.height});
+            }
+        } else if (pick < 0.75f) {
+            Drag(anywhere(), anywhere(), 0.1 + unit() * 0.8);
+        } else if (pick < 0.85f) {
+            const Vector2 a = anywhere();
+            Scratch({a.x, a.y, 40 + unit() * 300, 40 + unit() * 300}, 0.2 + unit());
+        } else if (pick < 0.92f) {
+            static const char* keys[] = {"escape", "1", "2", "3", "4", "5"};
+            if (target_.platform) target_.platform->QueueKey(Input::KeyFromName(keys[next() % 6]));
+            Frames(1);
+        } else if (pick < 0.96f) {
+            focused = !focused;
+            if (target_.platform) target_.platform->QueueFocus(focused);
+            Frames(1 + int(next() % 30));
+        } else {
+            paused = !paused;
+            if (target_.platform) target_.platform->QueuePause(paused);
+            Frames(1 + int(next() % 30));
+        }
+        if (!focused && unit() < 0.5f && target_.platform) target_.platform->QueueFocus(focused = true);
+        if (paused && unit() < 0.5f && target_.platform) target_.platform->QueuePause(paused = false);
+        Frames(int(next() % 20));
+    }
+}
+
 bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string& error) {
     std::string line = raw;
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -310,6 +365,11 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         }
         if (target_.platform) target_.platform->QueueKey(k);
         Frames(1);
+    } else if (cmd == "random") {
+        long long n;
+        if (!need(1, "random FRAMES")) return false;
+        if (!ParseInt(w[1], n) || n < 0 || n > 100000000) { error = "'random' needs a whole number of frames from 0 to 100000000"; return false; }
+        RandomPlay(n);
     } else if (cmd == "focus" || cmd == "pause") {
         bool v;
         if (!need(1, "on|off") || !onOff(v)) return false;
