@@ -21,6 +21,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 
 namespace engine {
 
@@ -648,7 +649,8 @@ bool ValidName(const std::string& n) {
 }  // namespace
 
 std::shared_ptr<AudioClip> Synth::FromRecipeJson(const std::string& text, const std::string& name) {
-    json j = json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: walking its values would overflow the stack.
+    json j = TextLimits::JsonDepthWithin(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (j.is_discarded()) {
         Log::Error("Synth: sound '" + name + "': the recipe is not valid JSON — fix it in content/sounds");
         return AudioClip::Silent(name, kSilentSeconds);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -238,6 +239,60 @@ void Automation::Scratch(const Rect& bounds, double seconds) {
     Frames(1);
 }
 
+// A random player for soak runs: mostly taps on what is on screen (so it finds the buttons
+// that lead from scene to scene), plus taps anywhere, drags, scratches, keys, focus and pause.
+// Its own generator, seeded from the run's seed, leaves the game's random numbers alone.
+void Automation::RandomPlay(long long frames) {
+    std::uint64_t state = Random::seed() * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto unit = [&] { return float(next() >> 40) / float(1 << 24); };
+    const float w = float(Screen::width()), h = float(Screen::height());
+    auto anywhere = [&] { return Vector2{unit() * w, unit() * h}; };
+    const long long end = Time::frameCount() + frames;
+    bool focused = true, paused = false;
+    while (Time::frameCount() < end && !quit_) {
+        const float pick = unit();
+        if (pick < 0.6f) {
+            std::vector<Rect> targets;
+            if (pick < 0.5f)
+                for (GameObject* g : GameObject::AllObjects(false)) {
+                    Rect r;
+                    if (g->activeInHierarchy() && ObjectScreenRect(g, r) && r.width > 0 && r.height > 0) targets.push_back(r);
+                }
+            if (targets.empty()) Tap(anywhere());
+            else {
+                const Rect& r = targets[next() % targets.size()];
+                Tap({r.x + unit() * r.width, r.y + unit() * r.height});
+            }
+        } else if (pick < 0.75f) {
+            Drag(anywhere(), anywhere(), 0.1 + unit() * 0.8);
+        } else if (pick < 0.85f) {
+            const Vector2 a = anywhere();
+            Scratch({a.x, a.y, 40 + unit() * 300, 40 + unit() * 300}, 0.2 + unit());
+        } else if (pick < 0.92f) {
+            static const char* keys[] = {"escape", "1", "2", "3", "4", "5"};
+            if (target_.platform) target_.platform->QueueKey(Input::KeyFromName(keys[next() % 6]));
+            Frames(1);
+        } else if (pick < 0.96f) {
+            focused = !focused;
+            if (target_.platform) target_.platform->QueueFocus(focused);
+            Frames(1 + int(next() % 30));
+        } else {
+            paused = !paused;
+            if (target_.platform) target_.platform->QueuePause(paused);
+            Frames(1 + int(next() % 30));
+        }
+        if (!focused && unit() < 0.5f && target_.platform) target_.platform->QueueFocus(focused = true);
+        if (paused && unit() < 0.5f && target_.platform) target_.platform->QueuePause(paused = false);
+        Frames(int(next() % 20));
+    }
+}
+
 bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string& error) {
     std::string line = raw;
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -254,6 +309,19 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         error = "'" + cmd + "': '" + w[i] + "' is not a number";
         return false;
     };
+    // Times become frame counts; past the same bound as 'frames' the count would not fit.
+    auto seconds = [&](std::size_t i, double& v) {
+        if (!num(i, v)) return false;
+        if (v < 0) {
+            error = "'" + cmd + "' needs a time of 0 or more seconds";
+            return false;
+        }
+        if (v * target_.fps > 100000000.0) {
+            error = "'" + cmd + "': " + w[i] + " seconds is more than 100000000 frames";
+            return false;
+        }
+        return true;
+    };
     auto onOff = [&](bool& v) {
         if (w[1] == "on") v = true;
         else if (w[1] == "off") v = false;
@@ -265,8 +333,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     };
     if (cmd == "wait") {
         double s;
-        if (!need(1, "wait SECONDS") || !num(1, s)) return false;
-        if (s < 0) { error = "'wait' needs a time of 0 or more seconds"; return false; }
+        if (!need(1, "wait SECONDS") || !seconds(1, s)) return false;
         Frames(static_cast<int>(std::ceil(s * target_.fps - 1e-9)));
     } else if (cmd == "frames") {
         long long n;
@@ -280,7 +347,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     } else if (cmd == "tap-object" || cmd == "scratch-object") {
         const bool tap = cmd == "tap-object";
         double s = 0;
-        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !num(2, s))) return false;
+        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !seconds(2, s))) return false;
         GameObject* g = FindObject(w[1]);
         Rect r;
         if (!g) { error = "'" + cmd + "': no active object named '" + w[1] + "'"; return false; }
@@ -289,7 +356,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         else Scratch(r, s);
     } else if (cmd == "drag") {
         double x0, y0, x1, y1, s;
-        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !num(5, s)) return false;
+        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !seconds(5, s)) return false;
         Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
     } else if (cmd == "drag-object") {
         double s;
@@ -312,6 +379,11 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         }
         if (target_.platform) target_.platform->QueueKey(k);
         Frames(1);
+    } else if (cmd == "random") {
+        long long n;
+        if (!need(1, "random FRAMES")) return false;
+        if (!ParseInt(w[1], n) || n < 0 || n > 100000000) { error = "'random' needs a whole number of frames from 0 to 100000000"; return false; }
+        RandomPlay(n);
     } else if (cmd == "focus" || cmd == "pause") {
         bool v;
         if (!need(1, "on|off") || !onOff(v)) return false;

@@ -388,7 +388,8 @@ std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthP
         return Placeholder();
     }
     if (dw > kMaxSide || dh > kMaxSide) {
-        Log::Error("SVG '" + name + "' is " + std::to_string(int(dw)) + "x" + std::to_string(int(dh)) +
+        Log::Error("SVG '" + name + "' is " + std::to_string(std::llround(std::min(dw, 1e15))) + "x" +
+                   std::to_string(std::llround(std::min(dh, 1e15))) +
                    " pixels, more than " + std::to_string(kMaxSide) + " a side; refused");
         g_object_unref(h);
         return Placeholder();

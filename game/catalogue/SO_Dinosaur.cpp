@@ -7,6 +7,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 
 namespace {
 
@@ -152,7 +153,9 @@ const engine::Template* TemplateRef::get() const {
 }
 
 bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: copying its values would overflow the stack.
+    nlohmann::json j = engine::TextLimits::JsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                                : nlohmann::json(nlohmann::json::value_t::discarded);
     if (j.is_discarded() || !j.is_object()) {
         error = "not a JSON object";
         return false;

@@ -60,6 +60,9 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"wait", "expects: wait SECONDS"},
         {"wait soon", "'soon' is not a number"},
         {"wait -1", "0 or more"},
+        {"wait 99999999", "more than 100000000 frames"},
+        {"drag 0 0 1 1 1e300", "more than 100000000 frames"},
+        {"random many", "whole number of frames"},
         {"frames 2.5", "whole number"},
         {"tap 10", "expects: tap X Y"},
         {"tap 10 nan", "not a number"},
@@ -83,6 +86,13 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_EQ(Time::frameCount(), before + 1);   // nothing after the bad line ran
     }
+}
+
+TEST_F(AutomationFixture, RandomPlayRunsAtLeastItsFramesAndStopsSoonAfter) {
+    const int before = Time::frameCount();
+    EXPECT_EQ(Run("random 500\n"), 0);
+    EXPECT_GE(Time::frameCount(), before + 500);
+    EXPECT_LT(Time::frameCount(), before + 500 + 200) << "one action past the end at most";
 }
 
 TEST_F(AutomationFixture, WaitsStepWholeFramesAndQuitStops) {

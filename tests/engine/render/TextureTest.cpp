@@ -99,6 +99,7 @@ TEST_F(TextureFixture, RefusesBadInputWithALoggedErrorAndThePlaceholder) {
         {"only a signature", png.substr(0, 8), "broken header"},
         {"broken svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect", "SVG 'x'"},
         {"svg larger than the limit", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"/>)", "more than 4096 a side"},
+        {"svg taller than an int", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6099999999"/>)", "is 8x60999"},
         {"svg without a size", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", "has no size"},
         {"empty", "", "empty"},
     };

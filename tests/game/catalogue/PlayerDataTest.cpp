@@ -140,8 +140,8 @@ TEST_F(PlayerDataTest, DinoOfASpeciesWithoutHabitatGetsOneInsteadOfBeingLost) {
 
 TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
     world.ExpectError("saved dinosaurs could not be read");
-    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}", R"([{"id":"zero"}])",
-                                  R"([{"id":1,"dinos":[{"colors":[[1.0,0.0,0.0]]}]}])"};
+    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}",
+                                  "[{\"id\":0,\"dinos\":[{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}]"};
     for (const std::string& text : broken) {
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetString("dinoHabitats", text);
@@ -151,6 +151,40 @@ TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
         EXPECT_EQ(data._dinoHabitats.size(), 3u) << text;
         EXPECT_FALSE(data.HasAnyDino());
         EXPECT_TRUE(log.Contains("dinoHabitats_unreadable")) << text;
+    }
+}
+
+TEST_F(PlayerDataTest, BadRecordsAreSetAsideAndEveryGoodDinosaurStays) {
+    world.ExpectError("set aside");
+    struct Case {
+        const char* text;
+        const char* kept;     // the collection after loading
+        const char* aside;    // what went under the unreadable key
+    };
+    const Case cases[] = {
+        {R"([{"id":0,"dinos":[{"colors":[[0.5,0.5,0.5,1.0]]},{"colors":[[1.0,0.0,0.0]]}]},{"id":1,"dinos":[{"colors":[]}]}])",
+         R"([{"id":0,"dinoInfo":null,"dinos":[{"colors":[[0.5,0.5,0.5,1.0]]}]},{"id":1,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"colors":[[1.0,0.0,0.0]]}])"},
+        {R"([{"id":"zero"},{"id":2,"dinos":[{}]}])", R"([{"id":2,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"id":"zero"}])"},
+        {R"([{"id":-1,"dinos":[{}]},{"id":3,"dinos":[{}]},{"id":1,"dinos":[{}]}])",
+         R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"dinos":[{}],"id":-1},{"dinos":[{}],"id":3}])"},
+        // One habitat per species and at most four dinosaurs: the newest are kept.
+        {R"([{"id":1,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{},{}]},{"id":1,"dinos":[{},{"colors":[[0.9,0.0,0.0,1.0]]}]}])",
+         R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{"colors":[]},{"colors":[]},{"colors":[]}]}])",
+         R"([{"colors":[[0.9,0.0,0.0,1.0]]}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString("dinoHabitats", c.text);
+        engine::LogCapture log;
+        PlayerData data;
+        EXPECT_EQ(PlayerData::ToJson(data._dinoHabitats), c.kept);
+        EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"), c.kept);
+        EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats_unreadable"), c.aside);
+        EXPECT_TRUE(log.Contains("dinoHabitats_unreadable"));
     }
 }
 
