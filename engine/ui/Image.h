@@ -9,6 +9,9 @@ namespace engine {
 
 enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical };
+// Where a touch hits an image: its whole rectangle, the circle inside the drawn picture (round
+// buttons), or the picture's own opaque pixels.
+enum class HitShape { Rectangle, Circle, Alpha };
 
 class Image : public Graphic {
 public:
@@ -19,6 +22,12 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;           // filled type: 0..1 from the left (or bottom)
     void SetNativeSize();           // rectangle = the sprite's size in canvas units at 100 px a unit
+    HitShape hitShape = HitShape::Rectangle;
+    float alphaHitThreshold = 0.1f;  // Alpha: a pixel at least this opaque takes the touch
+
+    // The part of the rectangle the picture covers (local units; all of it unless preserveAspect).
+    Rect DrawnRect() const;
+    bool HitsLocalPoint(Vector2 local) const override;
 
     void Render(DrawList& list) override;
 

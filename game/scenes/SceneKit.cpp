@@ -84,6 +84,7 @@ Image* AddPicture(GameObject& g, const std::string& art, bool hits) {
     if (!art.empty()) img->SetSprite(Art(art));
     img->preserveAspect = true;
     img->raycastTarget = hits;
+    img->hitShape = HitShape::Alpha;
     return img;
 }
 
@@ -119,6 +120,12 @@ Button* MakeButton(const char* name, GameObject& parent, const std::string& art,
     GameObject* g = Element(name, parent, at, size, anchor);
     AddPicture(*g, art, true);
     return g->AddComponent<Button>();
+}
+
+Button* RoundButton(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor) {
+    Button* b = MakeButton(name, parent, art, at, size, anchor);
+    b->GetComponent<Image>()->hitShape = HitShape::Circle;
+    return b;
 }
 
 AudioSource* Sound(const char* name, Transform* parent, const char* recipe) {

@@ -73,7 +73,8 @@ void Stretch(engine::GameObject* g);
 // A rectangle centred `at` from its anchor point in the parent (0..1; the centre by default).
 engine::GameObject* Element(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size,
                             engine::Vector2 anchor = {0.5f, 0.5f});
-// A picture keeping its proportions; `hits` makes it take touches.
+// A picture keeping its proportions; `hits` makes it take touches where it is drawn (its alpha):
+// a press where nothing is drawn goes on to whatever is below, the world included.
 engine::Image* AddPicture(engine::GameObject& g, const std::string& art, bool hits);
 engine::Image* Picture(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                        engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f}, bool hits = false);
@@ -83,9 +84,12 @@ engine::Image* FullScreenColor(const char* name, engine::GameObject& parent, eng
 // A large picture drawn as four quarters (<art>_tl.svg, _tr, _bl, _br): the software renderer of
 // the headless mode smears textured triangles that span most of the screen.
 void QuarteredPicture(engine::GameObject& parent, const std::string& art, engine::Vector2 size);
-// A button showing `art`, answering where it is drawn.
+// A button showing `art`, answering where it is drawn (the picture's alpha).
 engine::Button* MakeButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                            engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
+// A round button: answers inside the circle of its picture only, never on its square's corners.
+engine::Button* RoundButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
+                            engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
 
 // --- Sound ---
 engine::AudioSource* Sound(const char* name, engine::Transform* parent, const char* recipe);  // content/sounds/<recipe>.json
