@@ -1,6 +1,5 @@
 #include "app/HostServices.h"
 
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
 #include "engine/net/Http.h"
@@ -16,7 +15,7 @@ void StartHostServices(bool headless, const std::string& locale) {
         engine::Log::Warning("the log file cannot be opened in the user folder; logging to the terminal only");
     if (!locale.empty()) engine::HostBridge::SetLocaleOverride(locale);
     engine::Application::SetUrlOpener([](const std::string& url) { return engine::OpenUrlWithDesktop(url); });
-    engine::Automation::SetAudioPausedReader([] { return engine::AudioListener::pause(); });
+    engine::Automation::SetAudioPausedReader([] { return engine::AudioSystem::outputPaused(); });
     engine::AudioSystem::Init(headless ? engine::AudioBackend::Headless : engine::AudioBackend::Sdl);
     // A headless run must see the same frames every time: no background memory readings there.
     if (!headless) engine::HostBridge::StartLowMemoryMonitor();

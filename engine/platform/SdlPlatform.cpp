@@ -199,7 +199,7 @@ void SdlPlatform::OnInput() {
 }
 
 void SdlPlatform::OnDraw() {
-    if (minimised_) return;
+    if (minimised_ || Application::isPaused()) return;
     RenderPipeline::Render(renderer_, Screen::width(), Screen::height());
     if (wantScreenshot_) {
         wantScreenshot_ = false;
@@ -225,8 +225,9 @@ void SdlPlatform::Run() {
     while (!Engine::quitRequested()) {
         const Uint64 start = SDL_GetPerformanceCounter();
         Engine::Frame();
-        if (minimised_) {
-            SDL_Delay(50);   // nothing to draw; keep the machine quiet
+        if (minimised_ || Application::isPaused()) {
+            // Nothing moves and nothing is drawn: sleep until the window has news.
+            SDL_WaitEventTimeout(nullptr, 250);
             continue;
         }
         // At most 60 frames a second even where the present does not wait for the display

@@ -62,6 +62,11 @@ void DigGame::StartDigGame() {
     bonesDone = 0;
     if (!_dinoData) Log::Error("DigGame: no species to dig — set _dinoData in the scene or start through MainGame");
     SpawnBones();
+    // Nothing to find is not a field to scratch for ever: the dig is over at once.
+    if (_dinoData && totalBones == 0) {
+        Log::Warning("DigGame: " + _dinoData->Name + " has no bones to dig; the dig ends at once");
+        EndGame();
+    }
 }
 
 void DigGame::SpawnBones() {

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/InputModule.h"
+#include "engine/tween/Tween.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Render.h"
 #include "engine/storage/Preferences.h"
@@ -26,6 +29,20 @@ struct Watcher : Component, IDragHandler {
     void Update() override { escapes += Input::GetKeyDown(KeyCode::Escape) ? 1 : 0; }
     void OnDrag(PointerEventData& e) override { path.push_back(e.position); }
 };
+
+struct Clockwork : Component {
+    int routineSteps = 0, delays = 0;
+    Routine Seconds() {
+        while (true) {
+            co_await WaitForSeconds{0.5f};
+            ++routineSteps;
+        }
+    }
+};
+Task RealTimeDelay(int* done) {
+    co_await Delay(std::chrono::milliseconds(1000));
+    ++*done;
+}
 
 struct AutomationFixture : ::testing::Test {
     testing_support::TestWorld world;
@@ -108,6 +125,34 @@ TEST_F(AutomationFixture, TapsKeysFocusAndPauseReachTheScene) {
     EXPECT_EQ(w->focusLost, 1);
     EXPECT_EQ(w->paused, 1);
     EXPECT_EQ(w->resumed, 1);
+}
+
+// Minimised (or "pause on"): game time, routines, real-time waits, tweens and audio all hold,
+// and all go on from where they were on return.
+TEST_F(AutomationFixture, PauseHoldsTimeRoutinesTweensAndAudioUntilResumed) {
+    AudioSystem::Init(AudioBackend::Headless);
+    Automation::SetAudioPausedReader([] { return AudioSystem::outputPaused(); });
+    auto* c = GameObject::Create("Clockwork")->AddComponent<Clockwork>();
+    c->StartCoroutine(c->Seconds());
+    Tweens::MoveX(c->transform(), 10, 4, {.ease = Ease::Linear});
+    RealTimeDelay(&c->delays);
+    EXPECT_EQ(Run("wait 0.6\npause on\nwait 5\ndump -\n"), 0);
+    const float x = c->transform()->position().x, t = Time::time();
+    EXPECT_NEAR(t, 0.6f, 0.05f);
+    EXPECT_EQ(c->routineSteps, 1);
+    EXPECT_EQ(c->delays, 0) << "a real-time wait finished while paused";
+    EXPECT_NEAR(x, 1.5f, 0.1f);
+    EXPECT_TRUE(AudioSystem::outputPaused());
+    EXPECT_TRUE(nlohmann::json::parse(out.str())["audioPaused"].get<bool>());
+
+    EXPECT_EQ(Run("pause off\nwait 0.5\n"), 0);
+    EXPECT_FALSE(AudioSystem::outputPaused());
+    EXPECT_FALSE(AudioListener::pause()) << "the child's sound switch is not touched";
+    EXPECT_NEAR(Time::time(), t + 0.5f, 0.05f);
+    EXPECT_EQ(c->routineSteps, 2);
+    EXPECT_EQ(c->delays, 1);
+    EXPECT_NEAR(c->transform()->position().x, x + 1.25f, 0.1f);
+    AudioSystem::Shutdown();
 }
 
 TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
