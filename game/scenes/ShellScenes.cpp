@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
+#include "engine/input/BackKey.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
@@ -316,6 +317,7 @@ void BuildMainMenu(Scene) {
     };
     veilButton->onClick.Add(closePanel);
     closeSettings->onClick.Add(closePanel);
+    panel->AddComponent<BackKeyListener>()->onBack = closePanel;  // the back key closes it too
     veil->SetActive(false);
     panel->SetActive(false);
 }

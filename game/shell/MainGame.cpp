@@ -104,6 +104,7 @@ void MainGame::LoadDinoData() {
     if (n > 1)
         while (a == last) a = engine::Random::Range(0, n);
     engine::PlayerPrefs::SetInt("LastDino", a);
+    engine::PlayerPrefs::Save();  // kept even if the app is killed before the next save
     _dinoData = SO_Dinosaur::LoadAll("ScriptableObjects")[static_cast<std::size_t>(a)];
 }
 
