@@ -19,7 +19,7 @@ Rect Image::DrawnRect() const {
     if (sprite_ && preserveAspect) {
         Vector2 sz = sprite_->size();
         if (sz.x > 0 && sz.y > 0) {
-            float s = std::min(r.width / sz.x, r.height / sz.y);
+            float s = coverAspect ? std::max(r.width / sz.x, r.height / sz.y) : std::min(r.width / sz.x, r.height / sz.y);
             float w = sz.x * s, h = sz.y * s;
             r = {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
         }

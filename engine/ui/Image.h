@@ -18,6 +18,7 @@ public:
     const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
     void SetSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
     bool preserveAspect = false;    // fit the sprite inside the rectangle, centred
+    bool coverAspect = false;       // with preserveAspect: cover the whole rectangle instead, centred (a background)
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;           // filled type: 0..1 from the left (or bottom)
