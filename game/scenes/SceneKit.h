@@ -57,8 +57,9 @@ engine::GameObject* SpriteObject(const char* name, engine::Transform* parent, st
 // more at the sides, a narrower one more above and below), so nothing inside it is ever cut.
 inline constexpr float kReferenceWidth = 10.0f * 16 / 9;
 inline constexpr float kReferenceHeight = 10.0f;
-// The widest (21:9) and tallest (4:3) landscape views: backgrounds and fields cover these.
-inline constexpr float kWidestView = 10.0f * 21 / 9;
+// The widest ("21:9" screens are 2560x1080) and tallest (4:3) landscape views: backgrounds and
+// fields cover these.
+inline constexpr float kWidestView = 10.0f * 64 / 27;
 inline constexpr float kTallestView = kReferenceWidth * 3 / 4;
 // A sprite of one flat colour, one world unit square (scale it to the size wanted).
 std::shared_ptr<engine::Sprite> FlatSprite(engine::Color color);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
@@ -118,6 +119,56 @@ TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
     for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
     EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
     EXPECT_TRUE(Screenshot("dig_hint.png"));
+}
+
+class DigSceneShapesTest : public DigSceneTest {
+protected:
+    bool StartsInTheDig() const override { return false; }
+};
+
+// From 4:3 to 21:9 and in a portrait window: the view is covered edge to edge (no clear colour at
+// the sides or the bottom), the guide and the backpack are whole on screen, and every bone's
+// patch lies whole on the earth, on screen, apart from the others.
+TEST_F(DigSceneShapesTest, EveryScreenShapeIsCoveredAndKeepsTheDigOnScreen) {
+    struct Size { int w, h; };
+    for (const Size size : {Size{1280, 720}, Size{2400, 1080}, Size{2560, 1080}, Size{2048, 1536}, Size{1080, 2400}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
+        Load(2, 1.6);
+        const float w = float(Screen::width()), h = float(Screen::height());
+        ASSERT_LE(w / h, 2.38f);
+        ASSERT_GE(w / h, 1.33f);
+        const std::array<int, 3> sky{0x8F, 0xD3, 0xFF};
+        for (float x : {2.0f, w - 3}) {
+            EXPECT_NE(Rgb({x, h * 0.45f}), sky) << "the field's side at x " << x;
+            EXPECT_NE(Rgb({x, 2}), sky) << "the ground's bottom at x " << x;
+        }
+        Rect r;
+        for (const char* prop : {"Backpack/Art", "Tiny"}) {
+            GameObject* g = GameObject::Find(prop);
+            ASSERT_NE(g, nullptr) << prop;
+            ASSERT_TRUE(Automation::ObjectScreenRect(g, r)) << prop;
+            EXPECT_GE(r.x, 0) << prop;
+            EXPECT_LE(r.x + r.width, w) << prop;
+        }
+        const auto bones = Buried();
+        ASSERT_FALSE(bones.empty());
+        for (Bone* b : bones) {
+            ASSERT_TRUE(Automation::ObjectScreenRect(b->_dirtProgress->gameObject(), r));
+            EXPECT_GE(r.x, 0);
+            EXPECT_LE(r.x + r.width, w);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.y + r.height, h);
+            for (Bone* other : bones) {
+                if (other != b) {
+                    EXPECT_GE(Vector2::Distance(b->transform()->position(), other->transform()->position()), Dig()->boneSpacing);
+                }
+            }
+        }
+        if (size.w == 2048) {
+            EXPECT_TRUE(Screenshot("dig_4_3.png"));
+        }
+    }
 }
 
 class DigSceneMemoryTest : public DigSceneTest {
