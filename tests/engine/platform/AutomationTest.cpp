@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/audio/AudioListener.h"
@@ -153,6 +154,40 @@ TEST_F(AutomationFixture, PauseHoldsTimeRoutinesTweensAndAudioUntilResumed) {
     EXPECT_EQ(c->delays, 1);
     EXPECT_NEAR(c->transform()->position().x, x + 1.25f, 0.1f);
     AudioSystem::Shutdown();
+}
+
+// What is drawn or touched carries its on-screen rectangle, and "screen" is its centre, for UI
+// (whatever its pivot) and world objects alike.
+TEST_F(AutomationFixture, DumpGivesDrawnObjectsTheirOnScreenRectangle) {
+    auto* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    auto* badge = GameObject::Create("Badge", canvasObj->transform());
+    auto* rt = badge->AddComponent<RectTransform>();
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->SetPivot({0, 1});
+    rt->SetAnchoredPosition({10, -10});
+    rt->SetSizeDelta({200, 100});
+    badge->AddComponent<Image>();
+    auto* rock = GameObject::Create("Rock");
+    rock->transform()->SetPosition({1, 2, 0});
+    rock->transform()->SetLocalScale({2, 2, 1});
+    rock->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFF8A5A35, 16, 16));
+    GameObject::Create("Empty");
+    world.Frame();
+    EXPECT_EQ(Run("dump -\n"), 0);
+    auto j = nlohmann::json::parse(out.str());
+    std::map<std::string, nlohmann::json> by;
+    for (auto& o : j["objects"]) by[o["name"].get<std::string>()] = o;
+    auto near = [](const nlohmann::json& got, std::vector<double> want) {
+        ASSERT_EQ(got.size(), want.size()) << got;
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i].get<double>(), want[i], 0.01) << got;
+    };
+    near(by["Badge"]["rect"], {10, 610, 200, 100});
+    near(by["Badge"]["screen"], {110, 660});
+    near(by["Rock"]["rect"], {640, 432, 144, 144});
+    near(by["Rock"]["screen"], {712, 504});
+    EXPECT_FALSE(by["Empty"].contains("rect"));
+    near(by["Empty"]["screen"], {640, 360});
 }
 
 TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
