@@ -143,9 +143,13 @@ void DigGame::SpawnBones() {
 }
 
 // A patch under a button could not be scratched there: a press on the button is the button's.
+// The square around the patch's reach is kept clear, whatever way the patch turns.
 bool DigGame::UnderTheButtons(Camera* cam, Vector3 at, float reach) const {
-    const Vector3 points[] = {at, {at.x - reach, at.y, 0}, {at.x + reach, at.y, 0}, {at.x, at.y - reach, 0}, {at.x, at.y + reach, 0},
-                              {at.x - reach * 0.7f, at.y + reach * 0.7f, 0}, {at.x + reach * 0.7f, at.y + reach * 0.7f, 0}};
+    const Vector3 points[] = {at,
+                              {at.x - reach, at.y, 0},         {at.x + reach, at.y, 0},
+                              {at.x, at.y - reach, 0},         {at.x, at.y + reach, 0},
+                              {at.x - reach, at.y + reach, 0}, {at.x + reach, at.y + reach, 0},
+                              {at.x - reach, at.y - reach, 0}, {at.x + reach, at.y - reach, 0}};
     for (const Vector3& p : points) {
         const Vector3 s = cam->WorldToScreenPoint(p);
         for (const RaycastResult& hit : EventSystem::current().RaycastAll({s.x, s.y}))
