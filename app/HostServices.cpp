@@ -11,6 +11,10 @@
 namespace app {
 
 void StartHostServices(bool headless, const std::string& locale) {
+    // Said once, at the start: a parent should know before the child paints a dinosaur.
+    if (std::string reason; !engine::Paths::UserDirWritable(reason))
+        engine::Log::Warning("the user folder '" + engine::Paths::userDir() + "' cannot be written (" + reason +
+                             "): settings and dinosaurs will not be kept after this game");
     if (!engine::Log::OpenFile(engine::Paths::InUserDir("game.log")))
         engine::Log::Warning("the log file cannot be opened in the user folder; logging to the terminal only");
     if (!locale.empty()) engine::HostBridge::SetLocaleOverride(locale);
