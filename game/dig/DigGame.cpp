@@ -251,6 +251,21 @@ void DigGame::OnDrag(PointerEventData& eventData) {
 
 void DigGame::OnEndDrag(PointerEventData&) { PlayParticles(false); }
 
+void DigGame::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.dragging) return;  // the end of a scratch, not a tap
+    GameObject* holder = digParticles.get();
+    if (!holder) return;
+    const Vector2 p = PointerWorld(eventData);
+    holder->transform()->SetPosition({p.x, p.y, 0});
+    for (ParticleSystem* ps : holder->GetComponentsInChildren<ParticleSystem>(true)) ps->Emit(6);
+    ++puffs;
+    if (AudioSource* src = _ProgressAudio.get(); src && !src->isPlaying() && !digSounds.empty()) {
+        src->SetPitch(0.9f);
+        src->clip = digSounds.front();
+        src->Play();
+    }
+}
+
 // --- Hub ---
 
 void DigGame::BoneDone(::Bone* bone) {

@@ -29,7 +29,8 @@ class EventsManager;
 class DigGame : public engine::Component,
                 public engine::IBeginDragHandler,
                 public engine::IDragHandler,
-                public engine::IEndDragHandler {
+                public engine::IEndDragHandler,
+                public engine::IPointerClickHandler {
 public:
     static constexpr int kMaxTries = 50000;          // placement tries per bone before giving up
     static constexpr int kButtonTries = 2000;        // of which the first also keep clear of the buttons
@@ -79,6 +80,8 @@ public:
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
     void OnEndDrag(engine::PointerEventData& eventData) override;
+    void OnPointerClick(engine::PointerEventData& eventData) override;  // a tap on the earth: a puff of dust
+    int puffs = 0;
 
     // --- Hub ---
     void BoneDone(::Bone* bone);

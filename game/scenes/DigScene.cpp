@@ -22,6 +22,8 @@
 #include "game/dig/BonesBackpack.h"
 #include "game/dig/DigAnimations.h"
 #include "game/dig/DigGame.h"
+#include "game/dig/TapResponse.h"
+#include "game/characters/Tiny.h"
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
@@ -219,7 +221,17 @@ void BuildDigScene(Scene) {
     packObj->transform()->SetPosition(kBackpackPosition);
     HoldToEdge(*packObj, true, kHalfReference - kBackpackPosition.x);
     auto* pack = packObj->AddComponent<BonesBackpack>();
-    SpriteObject("Art", packObj->transform(), a.backpack, {0, 0, 0}, kBackpack);
+    GameObject* packArt = SpriteObject("Art", packObj->transform(), a.backpack, {0, 0, 0}, kBackpack);
+    {
+        // Tapped, it wobbles and rustles; the dig goes on as it was.
+        packArt->AddComponent<BoxCollider2D>()->size = a.backpack ? a.backpack->size() : Vector2{1.5f, 1.5f};
+        auto* tap = packArt->AddComponent<TapResponse>();
+        tap->motion = TapResponse::Motion::Wobble;
+        auto* rustle = packArt->AddComponent<AudioSource>();
+        rustle->clip = a.boneInBag;
+        rustle->SetVolume(0.4f);
+        tap->sound = rustle;
+    }
     GameObject* target = GameObject::Create("BonesTarget", packObj->transform());
     target->transform()->SetLocalPosition({0, 0.35f, 0});
     pack->bonesTarget = target->transform();
@@ -239,6 +251,17 @@ void BuildDigScene(Scene) {
         guide = GameObject::Instantiate(*t);
         guide->transform()->SetPosition(kGuidePosition);
         HoldToEdge(*guide, false, kGuidePosition.x + kHalfReference);
+        // Tapped, the guide gives a happy hop and a cheer. The touch area sits in front of the
+        // field so the tap is the guide's.
+        GameObject* touch = GameObject::Create("Touch", guide->transform());
+        touch->transform()->SetLocalPosition({0, 1.1f, -1});
+        touch->AddComponent<BoxCollider2D>()->size = {1.8f, 2.2f};
+        auto* tap = touch->AddComponent<TapResponse>();
+        tap->motion = TapResponse::Motion::None;
+        Ref<Tiny> tiny(guide->GetComponent<Tiny>());
+        tap->onTap = [tiny] {
+            if (tiny) tiny->Happy();
+        };
     }
 
     // The celebration waits, inactive, for the last bone.

@@ -11,6 +11,7 @@
 #include "engine/render/Texture.h"
 #include "game/dig/Bone.h"
 #include "game/dig/DigGame.h"
+#include "game/dig/TapResponse.h"
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "tests/support/game/SceneTest.h"
@@ -119,6 +120,38 @@ TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
     for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
     EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
     EXPECT_TRUE(Screenshot("dig_hint.png"));
+}
+
+// Nothing sits still when touched: the guide hops, the backpack wobbles, the earth puffs dust,
+// and the dig carries on as it was.
+TEST_F(DigSceneTest, TapsOnTheGuideTheBackpackAndTheEarthAnswerWithoutChangingTheDig) {
+    world.Seconds(1.0);  // the guide is in place
+    const std::size_t buried = Buried().size();
+    auto tapOn = [&](const char* path) {
+        GameObject* g = GameObject::Find(path);
+        EXPECT_NE(g, nullptr) << path;
+        if (!g) return static_cast<TapResponse*>(nullptr);
+        Rect r;
+        EXPECT_TRUE(Automation::ObjectScreenRect(g, r));
+        automation->Tap({r.x + r.width / 2, r.y + r.height / 2});
+        return g->GetComponent<TapResponse>();
+    };
+    TapResponse* guide = tapOn("Tiny/Touch");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->answered, 1);
+    TapResponse* pack = tapOn("Backpack/Art");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->answered, 1);
+    world.Seconds(0.1);
+    EXPECT_NE(pack->transform()->localEulerAngles().z, 0.0f) << "the backpack wobbles";
+    // A tap on bare earth, away from every bone.
+    Vector2 earth = ScreenOf({0, -2.2f, 0});  // just above the base: no patch reaches here
+    for (Bone* b : Buried()) ASSERT_GT(Vector2::Distance(b->transform()->position(), {0, -2.2f}), 0.7f);
+    automation->Tap(earth);
+    EXPECT_EQ(Dig()->puffs, 1);
+    world.Seconds(1.0);
+    EXPECT_EQ(Buried().size(), buried);
+    EXPECT_FALSE(Dig()->Celebration->activeSelf());
 }
 
 class DigSceneShapesTest : public DigSceneTest {
