@@ -1,6 +1,5 @@
 #include "app/HostServices.h"
 
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
 #include "engine/net/Http.h"
@@ -13,6 +12,10 @@
 namespace app {
 
 void StartHostServices(bool headless, const std::string& locale) {
+    // Said once, at the start: a parent should know before the child paints a dinosaur.
+    if (std::string reason; !engine::Paths::UserDirWritable(reason))
+        engine::Log::Warning("the user folder '" + engine::Paths::userDir() + "' cannot be written (" + reason +
+                             "): settings and dinosaurs will not be kept after this game");
     if (!engine::Log::OpenFile(engine::Paths::InUserDir("game.log")))
         engine::Log::Warning("the log file cannot be opened in the user folder; logging to the terminal only");
     if (!locale.empty()) engine::HostBridge::SetLocaleOverride(locale);
@@ -24,7 +27,7 @@ void StartHostServices(bool headless, const std::string& locale) {
             engine::Log::Info("HostBridge: headless run, '" + argv.front() + "' not started");
             return true;
         });
-    engine::Automation::SetAudioPausedReader([] { return engine::AudioListener::pause(); });
+    engine::Automation::SetAudioPausedReader([] { return engine::AudioSystem::outputPaused(); });
     engine::AudioSystem::Init(headless ? engine::AudioBackend::Headless : engine::AudioBackend::Sdl);
     // A headless run must see the same frames every time: no background memory readings there.
     if (!headless) engine::HostBridge::StartLowMemoryMonitor();

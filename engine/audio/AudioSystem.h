@@ -62,6 +62,7 @@ public:
     static void Seek(AudioSource* s, float seconds);
     static void SetGlobalPause(bool paused);
     static bool globalPause();
+    static bool outputPaused();              // the listener's pause or the application's
     static void SetMasterVolume(float v);
     static float masterVolume();
 };

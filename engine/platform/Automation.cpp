@@ -25,6 +25,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -82,6 +83,36 @@ nlohmann::ordered_json PrefValue(const Preferences::Value& v) {
     return std::get<std::string>(v);
 }
 
+// Where an object that is drawn or takes touches shows on screen: its own renderer's bounds, its
+// own graphic's rectangle or its own collider's bounds, in screen pixels (origin bottom-left).
+bool OwnScreenRect(GameObject* g, Rect& r) {
+    bool any = false;
+    Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    auto add = [&](Vector3 w) {
+        Vector2 s;
+        if (!ScreenPointOf(g, w, s)) return;
+        lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+        hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+        any = true;
+    };
+    auto addBounds = [&](const Bounds& b) {
+        add(b.min());
+        add(b.max());
+    };
+    if (auto* rr = g->GetComponent<Renderer>()) addBounds(rr->bounds());
+    if (!any && g->GetComponent<Graphic>())
+        if (auto* rt = g->GetComponent<RectTransform>()) {
+            Vector3 c[4];
+            rt->GetWorldCorners(c);
+            for (auto& p : c) add(p);
+        }
+    if (!any)
+        if (auto* c = g->GetComponent<Collider2D>()) addBounds(c->bounds());
+    if (!any) return false;
+    r = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return true;
+}
+
 void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_json& out) {
     nlohmann::ordered_json o;
     o["path"] = g->Path();
@@ -90,9 +121,17 @@ void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_jso
     o["active"] = g->activeInHierarchy();
     Vector3 p = g->transform()->position();
     o["position"] = {p.x, p.y, p.z};
+    // The on-screen centre, for UI and world objects alike; with the rectangle when it is drawn or touched.
+    Rect rect;
     Vector2 s;
-    if (ScreenPointOf(g, p, s)) o["screen"] = {s.x, s.y};
-    else o["screen"] = nullptr;
+    if (OwnScreenRect(g, rect)) {
+        o["screen"] = {rect.x + rect.width / 2, rect.y + rect.height / 2};
+        o["rect"] = {rect.x, rect.y, rect.width, rect.height};
+    } else if (ScreenPointOf(g, p, s)) {
+        o["screen"] = {s.x, s.y};
+    } else {
+        o["screen"] = nullptr;
+    }
     Vector3 ls = g->transform()->localScale();
     o["scale"] = {ls.x, ls.y, ls.z};
     auto comps = nlohmann::ordered_json::array();
@@ -107,6 +146,7 @@ void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_jso
 void Automation::SetAudioPausedReader(std::function<bool()> reader) { g_audioPaused = std::move(reader); }
 
 std::string Automation::DumpJson(bool pretty) {
+    Canvas::UpdateAll();  // rectangles as they are drawn this frame
     nlohmann::ordered_json j;
     j["frame"] = Time::frameCount();
     j["time"] = Time::timeAsDouble();

@@ -101,6 +101,8 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
 
     m_crossPromoSprite = std::move(sprite);
     m_cross_promo_linkURL = Remote().GetString(m_crossPromo_Android.m_link);
+    // A link never set remotely reads "DEFAULT" (or nothing): the button keeps its own link.
+    if (m_cross_promo_linkURL.empty() || m_cross_promo_linkURL == "DEFAULT") m_cross_promo_linkURL = m_defaultCrossPromoLink_Android;
     m_crossPromoInfoLoaded = true;
     if (OnRemoteConfigReady.HasHandlers()) OnRemoteConfigReady.Raise();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <system_error>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -18,15 +19,19 @@ namespace {
 // value bit-identical to the one that was written.
 using StoredJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
-// The shortest text that reads back as the same float, always with a point or an exponent so
-// that 1 reads as 1.0.
+// Decimal with at least one digit after the point, never an exponent (1e-04 is 0.0001), and
+// as few digits as read back as the very same float.
 void AppendFloat(std::string& out, float v) {
     if (!std::isfinite(v)) v = 0.0f;  // a broken colour must not make the whole text unreadable
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[128];  // the longest, the smallest normal float, needs under 60
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc()) {
+        out.append("0.0");
+        return;
+    }
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     out.append(s);
-    if (s.find_first_of(".eE") == std::string_view::npos) out.append(".0");
+    if (s.find('.') == std::string_view::npos) out.append(".0");
 }
 
 // One stored dinosaur; false with the reason when it cannot be shown as painted.

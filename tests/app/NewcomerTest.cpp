@@ -133,6 +133,23 @@ TEST(NewcomerTest, SplashThenMenuWithMusicAndSwitchesRememberedAfterARestart) {
     }
 }
 
+// Escape, the desktop's back key, closes the open settings panel and otherwise does nothing.
+TEST(NewcomerTest, TheBackKeyClosesTheOpenPanelAndIsOtherwiseIgnored) {
+    testing_support::TempDir user;
+    GameStart run(user.path());
+    json d = run.Script("wait 3.5\nkey escape\nwait 0.3\ndump -");
+    EXPECT_EQ(d["activeScene"]["name"], "Intro");
+    EXPECT_FALSE(Active(d, "Panel"));
+    d = run.Script("tap-object SettingsButton\nwait 0.5\ndump -");
+    ASSERT_TRUE(Active(d, "Panel"));
+    d = run.Script("key escape\nwait 0.3\ndump -");
+    EXPECT_FALSE(Active(d, "Panel"));
+    EXPECT_FALSE(Active(d, "Veil"));
+    d = run.Script("key escape\nwait 0.3\ndump -");
+    EXPECT_EQ(d["activeScene"]["name"], "Intro");
+    EXPECT_TRUE(Active(d, "PlayButton"));
+}
+
 TEST(NewcomerTest, PlayLeadsANewPlayerUnderTheDigCurtain) {
     testing_support::TempDir user;
     GameStart run(user.path());

@@ -109,6 +109,22 @@ TEST(RemoteConfigManager, ButtonsBeforeAndAfterTheDownloadEndOnTheRemotePictureA
     EXPECT_TRUE(s.log->Contains("https://store.example/dino-puzzle"));
 }
 
+// A link left unset remotely ("DEFAULT") or empty keeps the default link; the picture still comes.
+TEST(RemoteConfigManager, AnUnsetOrEmptyRemoteLinkKeepsTheDefaultLink) {
+    for (const char* link : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(link ? "empty link" : "no link key");
+        CrossPromoScene s;
+        s.server.Route("/promo.png", HttpReply{.body = PngBytes(30, 25), .contentType = "image/png"});
+        s.Start(s.server.Url("/promo.png"), link);
+        s.Settle();
+        ASSERT_TRUE(s.rcm->m_crossPromoInfoLoaded);
+        EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "https://publisher.example/games");
+        auto [button, image] = s.AddButton("PromoButton");
+        EXPECT_EQ(button->link, "https://publisher.example/games");
+        EXPECT_EQ(image->shown, s.rcm->m_crossPromoSprite);
+    }
+}
+
 TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches) {
     CrossPromoScene s;
     s.server.Route("/promo.jpg", HttpReply{.body = JpegBytes(120, 90), .contentType = "image/jpeg"});
@@ -125,9 +141,9 @@ TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches
     // Each enabled manager fetches and loads the picture for itself.
     ASSERT_TRUE(s.t->PumpUntil([&] { return s.rcm->m_crossPromoInfoLoaded && second->m_crossPromoInfoLoaded; }));
     EXPECT_EQ(s.server.RequestCount("/remote.json"), 2);
-    EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "DEFAULT");
+    EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "https://publisher.example/games");  // unset remotely
     auto [button, image] = s.AddButton("PromoButton");
-    EXPECT_EQ(button->link, "DEFAULT");
+    EXPECT_EQ(button->link, "https://publisher.example/games");
     EXPECT_EQ(image->shown->format, "jpeg");
 }
 

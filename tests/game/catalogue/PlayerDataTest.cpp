@@ -1,6 +1,7 @@
 #include "game/catalogue/PlayerData.h"
 
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -60,9 +61,12 @@ TEST_F(PlayerDataTest, ColoursReadBackBitIdentical) {
     for (std::size_t c = 0; c < got.size(); ++c)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_EQ(std::bit_cast<std::uint32_t>(got[c][i]), std::bit_cast<std::uint32_t>(d.colors[c][i])) << text;
-    // Every number carries a point or an exponent, so integers never appear as colours.
+    // Every number is decimal with a digit after its point: no integers, no exponents.
     EXPECT_EQ(text.find(",1,"), std::string::npos);
     EXPECT_NE(text.find("[-0.0,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",0.0000001]"), std::string::npos) << text;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(text[i - 1])) && (text[i] == 'e' || text[i] == 'E')) << text;
 }
 
 TEST_F(PlayerDataTest, ReadingAcceptsMissingMembersAndIntegerColours) {
