@@ -6,6 +6,8 @@
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/ColorScene.h"
 #include "game/scenes/DigScene.h"
+#include "game/scenes/InspectScene.h"
+#include "game/scenes/MuseumScene.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/ShellScenes.h"
 
@@ -18,6 +20,8 @@ void RegisterGameScenes() {
     RegisterParentalParts();        // the parents' door and the gated area on the main menu
     RegisterDigScene();             // 2 excavation
     RegisterColorScene();           // 4 colouring
+    RegisterMuseumScene();          // 6 museum (and the drag surface on the persistent root)
+    RegisterInspectScene();         // 7 close-up
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).

@@ -19,7 +19,7 @@ using testing_support::TestWorld;
 
 TEST(SpeciesCheckTest, ShippedSpeciesHaveWhatTheExistingScenesNeed) {
     TestWorld world;
-    for (const char* scene : {"dig", "characters"}) {
+    for (const char* scene : {"dig", "characters", "museum", "inspect"}) {
         SCOPED_TRACE(scene);
         ASSERT_FALSE(SpeciesNeedsOf(scene).empty());
         const auto problems = CheckSpecies(SpeciesNeedsOf(scene));
@@ -36,20 +36,24 @@ TEST(SpeciesCheckTest, NamesTheFileAndTheFieldOfEachMissingNeed) {
     std::filesystem::create_directories(root / "puppets");
     std::ofstream(root / "art/bones/skull.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>";
     std::ofstream(root / "puppets/rex.json") << "{}";
+    std::filesystem::create_directories(root / "museum");
+    std::ofstream(root / "museum/Bioma_a.json") << "{}";
+    std::ofstream(root / "museum/Inspect_a.json") << "{}";
     std::ofstream(root / "species/a_good.json")
         << R"({"ID":0,"Diet":"Meat","Bones":["art/bones/skull.svg"],"PuzzleShape":"Shape_a","puzzleShuffles":["S1"],
-              "DinoPrefab":"P","UnlockImage":"U","Puppet":{"Slug":"rex"}})";
+              "DinoPrefab":"P","UnlockImage":"U","Bioma":"Bioma_a","Inspect":"Inspect_a","Puppet":{"Slug":"rex"}})";
     std::ofstream(root / "species/b_bare.json")
         << R"({"ID":1,"Diet":"Fish","PuzzleShape":"","puzzleShuffles":[],"Puppet":{"Slug":"nobody"}})";
     std::ofstream(root / "species/c_lost_bone.json")
         << R"({"ID":2,"Diet":"Plants","Bones":["art/bones/gone.svg"],"PuzzleShape":"X","puzzleShuffles":["S"],
-              "DinoPrefab":"P","UnlockImage":"U","Puppet":{"Slug":"rex"}})";
+              "DinoPrefab":"P","UnlockImage":"U","Bioma":"Bioma_gone","Inspect":"Inspect_a","Puppet":{"Slug":"rex"}})";
     std::ofstream(root / "species/d_no_diet.json") << R"({"ID":3,"Diet":"Rocks"})";
     std::ofstream(root / "species/e_bad_place.json") << R"({"ID":4,"Diet":"Meat","Puppet":{"Slug":"rex","EatScale":"big"}})";
     engine::Resources::SetContentRoot(root.path());
 
     std::vector<SpeciesNeed> needs = SpeciesNeedsOf("puzzle");
-    for (SpeciesNeed n : SpeciesNeedsOf("characters")) needs.push_back(n);
+    for (const char* scene : {"characters", "museum", "inspect"})
+        for (SpeciesNeed n : SpeciesNeedsOf(scene)) needs.push_back(n);
     const auto problems = CheckSpecies(needs);
     engine::Resources::SetContentRoot(TestWorld::ContentDir());
 
@@ -65,6 +69,9 @@ TEST(SpeciesCheckTest, NamesTheFileAndTheFieldOfEachMissingNeed) {
         {"content/species/b_bare.json", "Puppet"},
         {"content/species/b_bare.json", "DinoPrefab"},
         {"content/species/b_bare.json", "UnlockImage"},
+        {"content/species/b_bare.json", "Bioma"},
+        {"content/species/b_bare.json", "Inspect"},
+        {"content/species/c_lost_bone.json", "Bioma"},
         {"content/species/c_lost_bone.json", "Bones"},
         {"content/species/d_no_diet.json", "Diet"},
         {"content/species/e_bad_place.json", "Puppet.EatScale"},

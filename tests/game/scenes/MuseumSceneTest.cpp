@@ -1,0 +1,237 @@
+// The museum and the close-up as built for the game, with the persistent controller: the
+// carousel around the habitat with dinosaurs, swipes and slow drags, taps against drags, the
+// saved dinosaurs on the habitat's puppets, the closed habitat's answer and the close-up's
+// colours.
+#include "game/scenes/MuseumScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/render/Camera.h"
+#include "game/catalogue/SO_Dinosaur.h"
+#include "game/characters/DinoTemplates.h"
+#include "game/characters/Dinosaur.h"
+#include "game/inspect/Inspect.h"
+#include "game/museum/Bioma.h"
+#include "game/museum/CameraDrag.h"
+#include "game/museum/Museum.h"
+#include "game/scenes/InspectScene.h"
+#include "game/scenes/ShellScenes.h"
+#include "game/shell/MainGame.h"
+#include "tests/support/InputDriver.h"
+#include "tests/support/game/SceneTest.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr double kOpen = 2.0;  // the camera's slide-in is over
+
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1}, kPink{1, 0.5f, 0.8f, 1};
+
+class MuseumSceneTest : public testing_support::SceneTest {
+protected:
+    MainGame* game = nullptr;
+
+    void SetUp() override {
+        SceneTest::SetUp();
+        DinoTemplates::RegisterAll();
+        RegisterMuseumScene();
+        RegisterInspectScene();
+        BuildSettings::Register({1, "Intro", nullptr, [](Scene) { BuildPersistentRoot(); }});
+        Load(1, 0.2);
+        game = MainGame::Instance.get();
+        ASSERT_NE(game, nullptr);
+        ASSERT_GE(SO_Dinosaur::LoadAll().size(), 3u);
+    }
+    static const SO_Dinosaur* Species(int id) {
+        for (const SO_Dinosaur* d : SO_Dinosaur::LoadAll())
+            if (d->ID == id) return d;
+        return nullptr;
+    }
+    void Save(int id, Color c) { game->playerData->AddDino(id, {c, kWhite, c}); }
+    void OpenMuseum() { Load(6, kOpen); }
+    static Museum* M() { return Museum::Instance.get(); }
+    static float CameraX() { return Camera::main()->transform()->position().x; }
+    static float X(const std::string& name) {
+        GameObject* g = testing_support::InputDriver::Find(name);
+        return g ? g->transform()->position().x : NAN;
+    }
+    static bool Active(const std::string& name) {
+        GameObject* g = testing_support::InputDriver::Find(name);
+        return g && g->activeInHierarchy();
+    }
+    int CurrentId() const { return M() && M()->GetCurrentBioma() ? M()->GetCurrentBioma()->ID : -1; }
+    // A finger across the middle of the view; quick enough to be a swipe, or slow.
+    void Swipe(float dx, double seconds = 0.1) {
+        Run("drag " + std::to_string(960 - dx / 2) + " 540 " + std::to_string(960 + dx / 2) + " 540 " + std::to_string(seconds));
+        world.Seconds(1.2);  // the glide to the current habitat
+    }
+    static constexpr Color kWhite{1, 1, 1, 1};
+};
+
+TEST_F(MuseumSceneTest, OpensOnTheHabitatWithDinosaursBetweenClosedNeighbours) {
+    Save(1, kRed);
+    OpenMuseum();
+    ASSERT_NE(M(), nullptr);
+    EXPECT_EQ(CurrentId(), 1);
+    EXPECT_TRUE(Active("Bioma1"));
+    EXPECT_NEAR(X("Bioma1"), CameraX(), 1e-3f) << "the camera came back to the habitat after its slide-in";
+    const float width = M()->GetCurrentBioma()->FloorWidth();
+    ASSERT_GT(width, 10);
+    EXPECT_NEAR(X("BiomaClosed2"), X("Bioma1") + width, 1e-3f) << "closed 2 on the right";
+    EXPECT_NEAR(X("BiomaClosed0"), X("Bioma1") - width, 1e-3f) << "closed 0 on the left";
+    // Each closed habitat shows its own species' silhouette and nothing else.
+    EXPECT_TRUE(Active("Museum/Carrusel/BiomaClosed2/Shapes/Shape2"));
+    EXPECT_FALSE(Active("Museum/Carrusel/BiomaClosed2/Shapes/Shape0"));
+    EXPECT_TRUE(Active("Museum/Carrusel/BiomaClosed0/Shapes/Shape0"));
+    // One saved dinosaur wakes one puppet.
+    EXPECT_TRUE(Active("MuseumDino1_0"));
+    EXPECT_FALSE(Active("MuseumDino1_1"));
+}
+
+TEST_F(MuseumSceneTest, SwipesGoRoundTheCarouselBothWaysAndASlowDragSnapsBack) {
+    Save(1, kRed);
+    OpenMuseum();
+    struct Case {
+        float dx;
+        double seconds;
+        int expect;
+    } cases[] = {
+        {-900, 0.1, 2},   // finger to the left: the next habitat
+        {-900, 0.1, 0},   // past the last: the first
+        {900, 0.1, 2},    // back past the first: the last
+        {900, 0.1, 1},
+        {-300, 1.5, 1},   // slow: snaps back
+        {300, 1.5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + " in " + std::to_string(c.seconds) + " s");
+        Swipe(c.dx, c.seconds);
+        EXPECT_EQ(CurrentId(), c.expect);
+        EXPECT_NEAR(CameraX(), M()->GetCurrentBioma()->transform()->position().x, 1e-2f) << "the camera rests on it";
+        // Only the current habitat and its two neighbours are out.
+        int active = 0;
+        for (const auto& b : M()->biomas) active += b->gameObject()->activeSelf() ? 1 : 0;
+        EXPECT_EQ(active, 3);
+    }
+}
+
+TEST_F(MuseumSceneTest, ASwipeAgainstTheCameraSideOfTheHabitatDoesNotSwitch) {
+    Save(1, kRed);
+    OpenMuseum();
+    CameraDrag* drag = CameraDrag::Instance.get();
+    ASSERT_NE(drag, nullptr);
+    const float centre = X("Bioma1");
+    struct Case {
+        float cameraOffset, delta;
+        int expect;
+    } cases[] = {{-1, -120, 1}, {1, -120, 2}, {1, 120, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraOffset);
+        M()->SetCurrentBioma(1);
+        Transform* cam = Camera::main()->transform();
+        cam->SetPosition({centre + c.cameraOffset, 0, cam->position().z});
+        drag->dragDelta = {c.delta, c.delta, c.delta};
+        PointerEventData e;
+        e.delta = {c.delta, 0};
+        drag->OnEndDrag(e);
+        EXPECT_EQ(CurrentId(), c.expect);
+        world.Seconds(1.2);
+    }
+}
+
+TEST_F(MuseumSceneTest, ATapOpensTheCloseUpButNotAtTheEndOfADrag) {
+    Save(1, kRed);
+    OpenMuseum();
+    Bioma* bioma = M()->GetCurrentBioma();
+    PointerEventData e;
+    e.position = {960, 540};
+    bioma->OnBeginDrag(e);
+    bioma->OnPointerClick(e);
+    world.Seconds(0.3);
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 6) << "a drag under way is not a tap";
+    bioma->OnEndDrag(e);
+    world.Seconds(1.2);
+
+    Run("tap 960 540");
+    world.Seconds(0.5);
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 7);
+    EXPECT_EQ(game->_dinoData, Species(1));
+}
+
+TEST_F(MuseumSceneTest, AClosedHabitatAnswersATapWithAWobbleAndStaysInTheMuseum) {
+    Save(1, kRed);
+    OpenMuseum();
+    Swipe(-900);
+    ASSERT_EQ(CurrentId(), 2);
+    Bioma* closed = M()->GetCurrentBioma();
+    ASSERT_TRUE(closed->locked);
+    int answers = 0;
+    closed->LockedTapped.Add([&answers] { ++answers; });
+    Run("tap 960 540");
+    world.Seconds(0.2);
+    EXPECT_EQ(answers, 1);
+    EXPECT_NE(closed->wobble->localEulerAngles().z, 0.0f) << "it wobbles";
+    world.Seconds(1);
+    EXPECT_NEAR(closed->wobble->localEulerAngles().z, 0.0f, 1e-3f) << "and settles";
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+}
+
+TEST_F(MuseumSceneTest, FourSavedDinosaursWakeFourPuppetsTheNewestOnTheFirst) {
+    for (Color c : {kPink, kRed, kGreen, kBlue, kYellow}) Save(0, c);  // five: the oldest goes
+    OpenMuseum();
+    EXPECT_EQ(CurrentId(), 0);
+    const Color newestFirst[] = {kYellow, kBlue, kGreen, kRed};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(Active(MuseumNames::Puppet(0, k)));
+        auto* dino = testing_support::InputDriver::FindComponent<Dinosaur>(MuseumNames::Puppet(0, k));
+        ASSERT_NE(dino, nullptr);
+        ASSERT_FALSE(dino->DinoColors.empty());
+        EXPECT_EQ(dino->DinoColors[0], newestFirst[k]);
+    }
+}
+
+TEST_F(MuseumSceneTest, TheCloseUpShowsTheNewestColoursAndOnlyTheSpeciesAskedFor) {
+    for (Color c : {kRed, kGreen, kBlue}) Save(0, c);
+    Save(2, kYellow);
+    OpenMuseum();
+
+    auto shown = [](int& sets) -> Dinosaur* {
+        GameObject* placeholder = testing_support::InputDriver::Find("InspectPrefabPlaceholder");
+        sets = placeholder ? placeholder->transform()->childCount() : 0;
+        auto* view = placeholder ? placeholder->GetComponentInChildren<DinoInspect>() : nullptr;
+        return view ? view->dinosaur.get() : nullptr;
+    };
+    int sets = 0;
+    game->LoadInspect(Species(0));
+    world.Seconds(0.5);
+    Dinosaur* dino = shown(sets);
+    ASSERT_NE(dino, nullptr);
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(dino->DinoColors[0], kBlue) << "the newest of three";
+
+    // Closed, the museum is back on the habitat that was inspected.
+    game->CloseInspect();
+    world.Seconds(1.0);
+    ASSERT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+    world.Seconds(kOpen);
+    EXPECT_EQ(CurrentId(), 0);
+    EXPECT_NEAR(CameraX(), X("Bioma0"), 1e-3f);
+
+    game->LoadInspect(Species(2));
+    world.Seconds(0.5);
+    dino = shown(sets);
+    ASSERT_NE(dino, nullptr);
+    EXPECT_EQ(sets, 1);
+    auto* view = testing_support::InputDriver::Find("InspectPrefabPlaceholder")->GetComponentInChildren<DinoInspect>();
+    EXPECT_EQ(view->_dinoData, Species(2));
+    EXPECT_EQ(dino->DinoColors[0], kYellow);
+}
+
+}  // namespace
