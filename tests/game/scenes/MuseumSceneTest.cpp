@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
+#include "engine/storage/Preferences.h"
+#include "game/characters/CanvasUnlock.h"
+#include "game/scenes/CharacterTemplates.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/characters/Dinosaur.h"
@@ -186,6 +191,7 @@ TEST_F(MuseumSceneTest, FourSavedDinosaursWakeFourPuppetsTheNewestOnTheFirst) {
     for (Color c : {kPink, kRed, kGreen, kBlue, kYellow}) Save(0, c);  // five: the oldest goes
     OpenMuseum();
     EXPECT_EQ(CurrentId(), 0);
+    if (std::getenv("DM_SHOTS")) Screenshot("museum_four_1920x1080.png");
     const Color newestFirst[] = {kYellow, kBlue, kGreen, kRed};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
@@ -232,6 +238,102 @@ TEST_F(MuseumSceneTest, TheCloseUpShowsTheNewestColoursAndOnlyTheSpeciesAskedFor
     auto* view = testing_support::InputDriver::Find("InspectPrefabPlaceholder")->GetComponentInChildren<DinoInspect>();
     EXPECT_EQ(view->_dinoData, Species(2));
     EXPECT_EQ(dino->DinoColors[0], kYellow);
+}
+
+// The whole loop with what exists of it: two species played and saved through the controller,
+// the unlock card's museum button, swipes between the two habitats, a close-up and back, and a
+// restart that finds the same dinosaurs in the same colours in the saved file.
+class MuseumEndToEndTest : public MuseumSceneTest {
+protected:
+    std::string prefs;
+    void SetUp() override {
+        prefs = world.userDir() + "/prefs.bin";
+        Preferences::Open(prefs);
+        RegisterCharacterTemplates();
+        MuseumSceneTest::SetUp();
+    }
+    // A painted puppet of the controller's species, saved as the feeding scene saves it.
+    void PlayAndSave(int id, const std::vector<Color>& paint) {
+        game->_dinoData = Species(id);
+        GameObject* g = GameObject::Instantiate(*Species(id)->DinoPrefab.get());
+        auto* dino = g->GetComponent<Dinosaur>();
+        dino->InitForMuseum(nullptr);
+        for (std::size_t a = 0; a < paint.size(); ++a) dino->PaintArea(static_cast<int>(a), paint[a]);
+        game->SaveDino(dino);
+        DestroyImmediate(g);
+    }
+    static std::vector<Color> Shown(const std::string& puppet) {
+        auto* dino = testing_support::InputDriver::FindComponent<Dinosaur>(puppet);
+        return dino && dino->gameObject()->activeInHierarchy() ? dino->DinoColors : std::vector<Color>{};
+    }
+    static std::vector<Color> Head(std::vector<Color> c, std::size_t n) {
+        c.resize(std::min(c.size(), n));
+        return c;
+    }
+};
+
+TEST_F(MuseumEndToEndTest, TwoGamesSavedThenTheMuseumTheCloseUpAndARestart) {
+    const std::vector<Color> rory{kRed, kYellow, kGreen}, finn{kBlue, kPink, kYellow};
+    PlayAndSave(0, rory);
+    PlayAndSave(1, finn);
+
+    // The unlock card of the second game takes the child to the museum.
+    GameObject* card = GameObject::Instantiate(*Resources::LoadTemplate("CanvasUnlock"));
+    card->SetActive(true);
+    card->GetComponent<CanvasUnlock>()->Init(Species(1)->UnlockImage.get(), finn, Species(1)->Name, Species(1)->Roar);
+    world.Seconds(0.5);
+    ASSERT_TRUE(Run("tap-object MuseumButton"));
+    world.Seconds(1.5 + kOpen);
+    ASSERT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+    EXPECT_EQ(CurrentId(), 1) << "it opens on the species just played";
+    EXPECT_EQ(Head(Shown("MuseumDino1_0"), 3), finn);
+    if (std::getenv("DM_SHOTS")) Screenshot("museum_open_1920x1080.png");
+
+    // Swipes between the two habitats, by the closed one of the third species.
+    Swipe(900);
+    EXPECT_EQ(CurrentId(), 0);
+    EXPECT_EQ(Head(Shown("MuseumDino0_0"), 3), rory);
+    Swipe(900);
+    EXPECT_EQ(CurrentId(), 2);
+    EXPECT_TRUE(M()->GetCurrentBioma()->locked);
+    if (std::getenv("DM_SHOTS")) Screenshot("museum_closed_1920x1080.png");
+    Swipe(-900);
+    ASSERT_EQ(CurrentId(), 0);
+
+    // A tap opens the close-up; its close button brings the child back to the same habitat.
+    Run("tap 960 540");
+    world.Seconds(0.8);
+    ASSERT_EQ(SceneManager::GetActiveScene().buildIndex(), 7);
+    auto* view = testing_support::InputDriver::Find("InspectPrefabPlaceholder")->GetComponentInChildren<DinoInspect>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->_dinoData, Species(0));
+    EXPECT_EQ(Head(view->dinosaur->DinoColors, 3), rory);
+    if (std::getenv("DM_SHOTS")) Screenshot("inspect_1920x1080.png");
+    ASSERT_TRUE(Run("tap-object CloseInspectButton"));
+    world.Seconds(0.8 + kOpen);
+    ASSERT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+    EXPECT_EQ(CurrentId(), 0);
+    EXPECT_NEAR(CameraX(), X("Bioma0"), 1e-3f);
+
+    // A restart: the controller goes, the store is read again from the file.
+    DestroyImmediate(game->gameObject());
+    Preferences::Close();
+    Preferences::Open(prefs);
+    if (const char* dir = std::getenv("DM_SHOTS")) {  // a user folder for trying the museum by hand
+        std::filesystem::create_directories(std::string(dir) + "/museum-user");
+        std::filesystem::copy_file(prefs, std::string(dir) + "/museum-user/prefs.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    Load(1, 0.2);
+    game = MainGame::Instance.get();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->playerData->HasAnyDino());
+    game->LoadMuseum();
+    world.Seconds(2.2 + kOpen);
+    ASSERT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+    EXPECT_EQ(CurrentId(), 1) << "no species in play: the last habitat with dinosaurs";
+    EXPECT_EQ(Head(Shown("MuseumDino1_0"), 3), finn);
+    EXPECT_EQ(Head(Shown("MuseumDino0_0"), 3), rory) << "its neighbour on the left";
 }
 
 }  // namespace
