@@ -158,10 +158,9 @@ void BuildMuseumScene(Scene) {
     museum->CarruselPlaceholder = carousel->transform();
     museum->BiomaClosed = Resources::LoadTemplate(MuseumNames::kClosedTemplate);
 
-    // Alone, the scene has no controller and so no persistent drag surface: it brings one.
-    if (!MainGame::Instance) {
-        if (Camera* cam = Camera::main()) AddCameraDragSurface(*GameObject::Create("CameraDrag", cam->transform()));
-    }
+    // Alone, the scene has no controller and so no persistent drag surface: it brings one,
+    // which goes under the camera when it first runs.
+    if (!MainGame::Instance) AddCameraDragSurface(*GameObject::Create("CameraDrag"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/scenes/CharacterTemplates.h"
+#include "game/catalogue/PlayerData.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/characters/Dinosaur.h"
@@ -94,6 +95,15 @@ TEST_F(MuseumSceneTest, OpensOnTheHabitatWithDinosaursBetweenClosedNeighbours) {
     EXPECT_TRUE(Active("Museum/Carrusel/BiomaClosed2/Shapes/Shape2"));
     EXPECT_FALSE(Active("Museum/Carrusel/BiomaClosed2/Shapes/Shape0"));
     EXPECT_TRUE(Active("Museum/Carrusel/BiomaClosed0/Shapes/Shape0"));
+    // Parallax: the centred habitat's layers rest at 0; the one to the right shifts its layers
+    // to the left, the near one more than the far one.
+    auto* open = testing_support::InputDriver::FindComponent<Bioma>("Museum/Carrusel/Bioma1");
+    auto* right = testing_support::InputDriver::FindComponent<Bioma>("Museum/Carrusel/BiomaClosed2");
+    ASSERT_TRUE(open && right);
+    EXPECT_NEAR(open->Inside->localPosition().x, 0, 1e-3f);
+    EXPECT_NEAR(open->Far->localPosition().x, 0, 1e-3f);
+    EXPECT_LT(right->Inside->localPosition().x, right->Far->localPosition().x);
+    EXPECT_LT(right->Far->localPosition().x, 0);
     // One saved dinosaur wakes one puppet.
     EXPECT_TRUE(Active("MuseumDino1_0"));
     EXPECT_FALSE(Active("MuseumDino1_1"));
@@ -334,6 +344,44 @@ TEST_F(MuseumEndToEndTest, TwoGamesSavedThenTheMuseumTheCloseUpAndARestart) {
     EXPECT_EQ(CurrentId(), 1) << "no species in play: the last habitat with dinosaurs";
     EXPECT_EQ(Head(Shown("MuseumDino1_0"), 3), finn);
     EXPECT_EQ(Head(Shown("MuseumDino0_0"), 3), rory) << "its neighbour on the left";
+}
+
+// Opened alone (tools, a scene run by itself) the museum reads the saved collection itself and
+// brings its own drag surface; the close-up shows the first species as it comes.
+class MuseumAloneTest : public testing_support::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        DinoTemplates::RegisterAll();
+        RegisterMuseumScene();
+        RegisterInspectScene();
+    }
+};
+
+TEST_F(MuseumAloneTest, ShowsTheSavedCollectionAndSwipesWithoutTheController) {
+    PlayerData().AddDino(2, {kRed});
+    Load(6, kOpen);
+    ASSERT_EQ(MainGame::Instance.get(), nullptr);
+    Museum* museum = Museum::Instance.get();
+    ASSERT_NE(museum, nullptr);
+    ASSERT_NE(museum->GetCurrentBioma(), nullptr);
+    EXPECT_EQ(museum->GetCurrentBioma()->ID, 2);
+    EXPECT_FALSE(museum->GetCurrentBioma()->locked);
+    Run("drag 1400 540 500 540 0.1");
+    world.Seconds(1.2);
+    EXPECT_EQ(museum->GetCurrentBioma()->ID, 0) << "past the last habitat: the first";
+    EXPECT_TRUE(museum->GetCurrentBioma()->locked);
+}
+
+TEST_F(MuseumAloneTest, TheCloseUpShowsTheFirstSpeciesUnpainted) {
+    Load(7, 0.5);
+    GameObject* placeholder = testing_support::InputDriver::Find("InspectPrefabPlaceholder");
+    ASSERT_NE(placeholder, nullptr);
+    auto* view = placeholder->GetComponentInChildren<DinoInspect>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->_dinoData->ID, 0);
+    ASSERT_NE(view->dinosaur, nullptr);
+    for (const Color& c : view->dinosaur->DinoColors) EXPECT_EQ(c, Color(1, 1, 1, 1));
 }
 
 }  // namespace
