@@ -10,7 +10,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
 #include "engine/input/Collider2D.h"
-#include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/DinoTemplates.h"
