@@ -78,8 +78,16 @@ void Check(const SO_Dinosaur& d, SpeciesNeed need, const std::string& file, std:
                 add("Puzzle.Shuffles", "a layout with " + std::to_string(layout.size()) + " pieces for " +
                                            std::to_string(d.BoneArt.size()) + " bones — give one [x, y, angle] per bone");
         break;
-    case SpeciesNeed::Habitat: needTemplate("Bioma", d.Bioma, "museum habitat"); break;
-    case SpeciesNeed::CloseUp: needTemplate("Inspect", d.Inspect, "close-up set"); break;
+    case SpeciesNeed::Habitat:
+        needTemplate("Bioma", d.Bioma, "museum habitat");
+        if (d.Bioma && !ContentFileExists("museum/" + d.Bioma.name + ".json"))
+            add("Bioma", "content/museum/" + d.Bioma.name + ".json does not exist — add the habitat's file or check the name");
+        break;
+    case SpeciesNeed::CloseUp:
+        needTemplate("Inspect", d.Inspect, "close-up set");
+        if (d.Inspect && !ContentFileExists("museum/" + d.Inspect.name + ".json"))
+            add("Inspect", "content/museum/" + d.Inspect.name + ".json does not exist — add the close-up set's file or check the name");
+        break;
     case SpeciesNeed::FoodsDiet: break;  // a file without a valid diet does not parse (reported as "Diet")
     case SpeciesNeed::Puppet:
         if (d.Puppet.slug.empty()) add("Puppet", "no \"Slug\" — name the puppet (content/puppets/<slug>.json)");

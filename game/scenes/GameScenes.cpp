@@ -7,6 +7,8 @@
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/ColorScene.h"
 #include "game/scenes/DigScene.h"
+#include "game/scenes/InspectScene.h"
+#include "game/scenes/MuseumScene.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/PuzzleScene.h"
 #include "game/scenes/EatScene.h"
@@ -26,6 +28,8 @@ void RegisterGameScenes() {
     RegisterPuzzleScene();          // 3 puzzle
     RegisterColorScene();           // 4 colouring
     RegisterEatScene();             // 5 feeding
+    RegisterMuseumScene();          // 6 museum (and the drag surface on the persistent root)
+    RegisterInspectScene();         // 7 close-up
 
     // The host's low-memory notice forgets what no loaded scene holds (once, however often the
     // scenes are registered).
