@@ -97,8 +97,10 @@ TEST_F(PlayerDataTest, FreshInstallSeedsOneEmptyHabitatPerSpeciesWithoutFlushing
         EXPECT_FALSE(data.HasHabitat(defs[i]->ID));
     }
     EXPECT_FALSE(data.HasHabitat(99));
-    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"),
-              R"([{"id":0,"dinoInfo":null,"dinos":[]},{"id":1,"dinoInfo":null,"dinos":[]},{"id":2,"dinoInfo":null,"dinos":[]}])");
+    std::string seeded = "[";
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        seeded += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(defs[i]->ID) + R"(,"dinoInfo":null,"dinos":[]})";
+    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"), seeded + "]");
     Restart();
     EXPECT_FALSE(PlayerPrefs::HasKey("dinoHabitats"));  // seeding is not flushed
 }
@@ -148,7 +150,7 @@ TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
         engine::LogCapture log;
         PlayerData data;
         EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats_unreadable"), text);
-        EXPECT_EQ(data._dinoHabitats.size(), 3u) << text;
+        EXPECT_EQ(data._dinoHabitats.size(), SO_Dinosaur::LoadAll().size()) << text;
         EXPECT_FALSE(data.HasAnyDino());
         EXPECT_TRUE(log.Contains("dinoHabitats_unreadable")) << text;
     }
