@@ -18,7 +18,7 @@ const std::vector<SceneNeeds>& Table() {
         {"characters", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::UnlockImage}},
         {"puzzle", {SpeciesNeed::Bones, SpeciesNeed::PuzzleShape, SpeciesNeed::PuzzleShuffle}},
         {"color", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab}},
-        {"eat", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::FoodsDiet, SpeciesNeed::UnlockImage}},
+        {"eat", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::FoodsDiet, SpeciesNeed::UnlockImage, SpeciesNeed::Roar}},
         {"museum", {SpeciesNeed::Habitat}},
         {"inspect", {SpeciesNeed::CloseUp}},
     };
@@ -96,6 +96,12 @@ void Check(const SO_Dinosaur& d, SpeciesNeed need, const std::string& file, std:
         break;
     case SpeciesNeed::DinoPrefab: needTemplate("DinoPrefab", d.DinoPrefab, "puppet"); break;
     case SpeciesNeed::UnlockImage: needTemplate("UnlockImage", d.UnlockImage, "unlock picture"); break;
+    case SpeciesNeed::Roar:
+        // A missing recipe leaves the dinosaur silent on its unlock card, which no test would hear.
+        if (d.RoarRecipe.empty()) add("Roar", "empty — name the roar's sound recipe (content/sounds/<name>.json)");
+        else if (!ContentFileExists("sounds/" + d.RoarRecipe + ".json"))
+            add("Roar", "content/sounds/" + d.RoarRecipe + ".json does not exist — check the name");
+        break;
     }
 }
 

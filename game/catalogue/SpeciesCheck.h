@@ -16,6 +16,7 @@ enum class SpeciesNeed {
     Puppet,         // "Puppet"."Slug": content/puppets/<slug>.json exists
     DinoPrefab,     // "DinoPrefab": the puppet template's name
     UnlockImage,    // "UnlockImage": the unlock card's picture template
+    Roar,           // "Roar": a sound recipe, content/sounds/<name>.json
 };
 
 struct SpeciesProblem {

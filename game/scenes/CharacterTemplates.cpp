@@ -298,7 +298,7 @@ void BuildCanvasUnlock(GameObject& root) {
     panel->AddComponent<PopOnEnable>();
     QuarteredPicture(*panel, "art/unlock/card_panel", {1000, 820});
     // The picture's origin is where the dinosaur's feet go: on the meadow of the card's window,
-    // a little smaller than life so the tallest species (the sail) keeps clear of the frame.
+    // a little smaller than life so the tallest species (the long neck) keeps clear of the frame.
     GameObject* window = Element("DinoImagePlaceholder", *panel, {0, -110}, {860, 460});
     window->GetComponent<RectTransform>()->SetPivot({0.5f, 0});
     window->transform()->SetLocalScale({0.88f, 0.88f, 1});

@@ -101,8 +101,10 @@ TEST_F(PlayerDataTest, FreshInstallSeedsOneEmptyHabitatPerSpeciesWithoutFlushing
         EXPECT_FALSE(data.HasHabitat(defs[i]->ID));
     }
     EXPECT_FALSE(data.HasHabitat(99));
-    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"),
-              R"([{"id":0,"dinoInfo":null,"dinos":[]},{"id":1,"dinoInfo":null,"dinos":[]},{"id":2,"dinoInfo":null,"dinos":[]}])");
+    std::string seeded = "[";
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        seeded += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(defs[i]->ID) + R"(,"dinoInfo":null,"dinos":[]})";
+    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"), seeded + "]");
     Restart();
     EXPECT_FALSE(PlayerPrefs::HasKey("dinoHabitats"));  // seeding is not flushed
 }
@@ -152,7 +154,7 @@ TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
         engine::LogCapture log;
         PlayerData data;
         EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats_unreadable"), text);
-        EXPECT_EQ(data._dinoHabitats.size(), 3u) << text;
+        EXPECT_EQ(data._dinoHabitats.size(), SO_Dinosaur::LoadAll().size()) << text;
         EXPECT_FALSE(data.HasAnyDino());
         EXPECT_TRUE(log.Contains("dinoHabitats_unreadable")) << text;
     }
@@ -171,9 +173,9 @@ TEST_F(PlayerDataTest, BadRecordsAreSetAsideAndEveryGoodDinosaurStays) {
          R"([{"colors":[[1.0,0.0,0.0]]}])"},
         {R"([{"id":"zero"},{"id":2,"dinos":[{}]}])", R"([{"id":2,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
          R"([{"id":"zero"}])"},
-        {R"([{"id":-1,"dinos":[{}]},{"id":3,"dinos":[{}]},{"id":1,"dinos":[{}]}])",
+        {R"([{"id":-1,"dinos":[{}]},{"id":99,"dinos":[{}]},{"id":1,"dinos":[{}]}])",
          R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
-         R"([{"dinos":[{}],"id":-1},{"dinos":[{}],"id":3}])"},
+         R"([{"dinos":[{}],"id":-1},{"dinos":[{}],"id":99}])"},
         // One habitat per species and at most four dinosaurs: the newest are kept.
         {R"([{"id":1,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{},{}]},{"id":1,"dinos":[{},{"colors":[[0.9,0.0,0.0,1.0]]}]}])",
          R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{"colors":[]},{"colors":[]},{"colors":[]}]}])",

@@ -19,7 +19,7 @@ using testing_support::TestWorld;
 
 TEST(SpeciesCheckTest, ShippedSpeciesHaveWhatTheExistingScenesNeed) {
     TestWorld world;
-    for (const char* scene : {"dig", "characters", "puzzle", "museum", "inspect"}) {
+    for (const char* scene : {"dig", "characters", "puzzle", "color", "eat", "museum", "inspect"}) {
         SCOPED_TRACE(scene);
         ASSERT_FALSE(SpeciesNeedsOf(scene).empty());
         const auto problems = CheckSpecies(SpeciesNeedsOf(scene));
@@ -91,6 +91,26 @@ TEST(SpeciesCheckTest, NamesTheFileAndTheFieldOfEachMissingNeed) {
         {"content/species/f_short_puzzle.json", "Puzzle.Shuffles"},
         {"content/species/g_bad_puzzle.json", "Puzzle.Slots"},
     };
+    EXPECT_EQ(found, expected) << Describe(problems);
+}
+
+TEST(SpeciesCheckTest, ARoarNeedsARecipeThatExists) {
+    TestWorld world;
+    TempDir root;
+    std::filesystem::create_directories(root / "species");
+    std::filesystem::create_directories(root / "sounds");
+    std::ofstream(root / "sounds/roar_here.json") << R"({"kind": "roar", "size": 0.5})";
+    std::ofstream(root / "species/a_heard.json") << R"({"ID":0,"Diet":"Meat","Roar":"roar_here"})";
+    std::ofstream(root / "species/b_unnamed.json") << R"({"ID":1,"Diet":"Fish"})";
+    std::ofstream(root / "species/c_misspelt.json") << R"({"ID":2,"Diet":"Plants","Roar":"roar_hear"})";
+    engine::Resources::SetContentRoot(root.path());
+    const auto problems = CheckSpecies({SpeciesNeed::Roar});
+    engine::Resources::SetContentRoot(TestWorld::ContentDir());
+
+    std::set<std::pair<std::string, std::string>> found;
+    for (const SpeciesProblem& p : problems) found.insert({p.file, p.field});
+    const std::set<std::pair<std::string, std::string>> expected = {{"content/species/b_unnamed.json", "Roar"},
+                                                                    {"content/species/c_misspelt.json", "Roar"}};
     EXPECT_EQ(found, expected) << Describe(problems);
 }
 

@@ -112,16 +112,19 @@ TEST_F(MuseumSceneTest, OpensOnTheHabitatWithDinosaursBetweenClosedNeighbours) {
 TEST_F(MuseumSceneTest, SwipesGoRoundTheCarouselBothWaysAndASlowDragSnapsBack) {
     Save(1, kRed);
     OpenMuseum();
+    const int last = static_cast<int>(M()->biomas.size()) - 1;
     struct Case {
         float dx;
         double seconds;
         int expect;
     } cases[] = {
-        {-900, 0.1, 2},   // finger to the left: the next habitat
-        {-900, 0.1, 0},   // past the last: the first
-        {900, 0.1, 2},    // back past the first: the last
+        {-900, 0.1, 2},      // finger to the left: the next habitat
         {900, 0.1, 1},
-        {-300, 1.5, 1},   // slow: snaps back
+        {900, 0.1, 0},
+        {900, 0.1, last},    // back past the first: the last
+        {-900, 0.1, 0},      // past the last: the first
+        {-900, 0.1, 1},
+        {-300, 1.5, 1},      // slow: snaps back
         {300, 1.5, 1},
     };
     for (const Case& c : cases) {
@@ -299,12 +302,12 @@ TEST_F(MuseumEndToEndTest, TwoGamesSavedThenTheMuseumTheCloseUpAndARestart) {
     EXPECT_EQ(Head(Shown("MuseumDino1_0"), 3), finn);
     if (std::getenv("DM_SHOTS")) Screenshot("museum_open_1920x1080.png");
 
-    // Swipes between the two habitats, by the closed one of the third species.
+    // Swipes between the two habitats, and round to a closed one.
     Swipe(900);
     EXPECT_EQ(CurrentId(), 0);
     EXPECT_EQ(Head(Shown("MuseumDino0_0"), 3), rory);
     Swipe(900);
-    EXPECT_EQ(CurrentId(), 2);
+    EXPECT_EQ(CurrentId(), static_cast<int>(M()->biomas.size()) - 1) << "round to the last species, still closed";
     EXPECT_TRUE(M()->GetCurrentBioma()->locked);
     if (std::getenv("DM_SHOTS")) Screenshot("museum_closed_1920x1080.png");
     Swipe(-900);
@@ -369,7 +372,7 @@ TEST_F(MuseumAloneTest, ShowsTheSavedCollectionAndSwipesWithoutTheController) {
     EXPECT_FALSE(museum->GetCurrentBioma()->locked);
     Run("drag 1400 540 500 540 0.1");
     world.Seconds(1.2);
-    EXPECT_EQ(museum->GetCurrentBioma()->ID, 0) << "past the last habitat: the first";
+    EXPECT_EQ(museum->GetCurrentBioma()->ID, 3 % static_cast<int>(museum->biomas.size())) << "the next habitat";
     EXPECT_TRUE(museum->GetCurrentBioma()->locked);
 }
 

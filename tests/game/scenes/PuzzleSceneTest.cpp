@@ -84,6 +84,29 @@ TEST_P(PuzzleSceneTest, EveryBoneCanBeDraggedHomeAndTheSkeletonEndsInTheCelebrat
     ASSERT_NE(plays[0].Find("minigame_name"), nullptr);
 }
 
+// Every species' silhouette and places, and the pieces of the layout it gets, fit the room at
+// every screen shape: the long neck and the long tails reach furthest.
+TEST_P(PuzzleSceneTest, EverySpeciesPiecesAndPlacesLieWhereAFingerReaches) {
+    PuzzleGame* game = PuzzleGame::Instance.get();
+    ASSERT_NE(game, nullptr);
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        game->DinoData = species;
+        game->StartGame();
+        world.Seconds(4);
+        ASSERT_EQ(game->slots.size(), species->BoneArt.size()) << species->Name;
+        for (std::size_t i = 0; i < species->BoneArt.size(); ++i)
+            for (const std::string& name : {"Piece" + std::to_string(i), "Slot" + std::to_string(i)}) {
+                GameObject* g = Named(name);
+                ASSERT_NE(g, nullptr) << species->Name << " " << name;
+                const Vector2 v = Viewport(g);
+                EXPECT_TRUE(v.x >= PuzzlePiece::kLeft && v.x <= PuzzlePiece::kRight && v.y >= PuzzlePiece::kBottom &&
+                            v.y <= PuzzlePiece::kTop)
+                    << species->Name << " " << name << " at " << Size() << ": (" << v.x << ", " << v.y << ")";
+            }
+        EXPECT_TRUE(Screenshot("puzzle_" + species->Name + "_" + Size() + ".png"));
+    }
+}
+
 // The window changes shape during a puzzle: the room follows, and pieces and places stay
 // where a finger can reach them.
 class PuzzleReshapeTest : public testing_support::SceneTest {};
