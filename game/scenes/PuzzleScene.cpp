@@ -39,6 +39,8 @@ enum Order : int {
     kBoard = -40, kPiece = -30,
 };
 
+constexpr Color kWallPaint = Palette::Hex(0xFFEBCD);    // the wall's paint above its stripes
+constexpr Color kFloorBoards = Palette::Hex(0xC48A55);  // the floor's boards
 constexpr Color kSlotTint = Palette::WithAlpha(Palette::Hex(0xFFFFFF), 0.6f);  // a pale ghost of the bone, outline and all
 
 struct Assets {
@@ -147,6 +149,9 @@ void BuildPuzzleScene(Scene) {
 
     GameObject* wall = SpriteObject("Wall", nullptr, a.wall, {0, 0.6f, 0}, kWall);
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, {0, -3.6f, 0}, kGround);
+    // The room is drawn for 16:9; a 4:3 view sees more wall above and more floor below.
+    EdgeBand(*wall, true, kWallPaint, 2);
+    EdgeBand(*ground, false, kFloorBoards, 2);
 
     // Papers pinned along the top of the wall, left of the board and clear of the home button.
     struct PaperPlace { float x, y, angle; };

@@ -91,6 +91,20 @@ HoldToViewEdge* HoldToEdge(GameObject& g, bool right, float inset) {
     return h;
 }
 
+GameObject* EdgeBand(GameObject& g, bool top, Color color, float depth) {
+    auto* art = g.GetComponent<SpriteRenderer>();
+    if (!art || !art->sprite()) return nullptr;
+    const Sprite& sprite = *art->sprite();
+    const Vector2 size = sprite.size(), pivot = sprite.pivot();
+    const float edge = top ? (1 - pivot.y) * size.y : -pivot.y * size.y;
+    // Tucked a hair under the edge so no seam shows between the picture and its band.
+    const float y = top ? edge + depth / 2 - 0.02f : edge - depth / 2 + 0.02f;
+    GameObject* band = SpriteObject(top ? "BandTop" : "BandBottom", g.transform(), FlatSprite(color),
+                                    {(0.5f - pivot.x) * size.x, y, 0}, art->sortingOrder());
+    band->transform()->SetLocalScale({size.x, depth, 1});
+    return band;
+}
+
 Camera* MainCamera(Transform* parent, CameraSettings settings) {
     GameObject* cam = GameObject::Create("Main Camera", parent);
     cam->SetTag("MainCamera");

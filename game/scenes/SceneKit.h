@@ -97,6 +97,10 @@ protected:
     void OnEnable() override;
 };
 HoldToViewEdge* HoldToEdge(engine::GameObject& g, bool right, float inset);
+// Carries a picture drawn for 16:9 on past its top or bottom edge with a flat band of its edge
+// colour (`depth` world units, as wide as the picture), so it reaches past the tallest view
+// without being stretched; the band moves and scales with the picture.
+engine::GameObject* EdgeBand(engine::GameObject& g, bool top, engine::Color color, float depth);
 // The part of the world the child sees inside the safe area (world units).
 engine::Rect VisibleWorld();
 
