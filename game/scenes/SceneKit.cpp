@@ -105,6 +105,16 @@ GameObject* EdgeBand(GameObject& g, bool top, Color color, float depth) {
     return band;
 }
 
+void AnswerTaps(Button& button, bool withClick) {
+    Ref<Transform> t(button.transform());
+    Ref<AudioSource> click(withClick ? Sound("TapClick", button.transform(), "click") : nullptr);
+    auto squash = std::make_shared<Tween>();
+    button.onClick.Add([t, click, squash] {
+        if (click) click->Play();
+        if (t && !squash->active()) *squash = Tweens::PunchScale(t.get(), {.amount = {-0.15f, -0.15f, 0}, .vibrato = 4}, 0.3f, {.unscaled = true});
+    });
+}
+
 Camera* MainCamera(Transform* parent, CameraSettings settings) {
     GameObject* cam = GameObject::Create("Main Camera", parent);
     cam->SetTag("MainCamera");

@@ -133,6 +133,11 @@ engine::Button* MakeButton(const char* name, engine::GameObject& parent, const s
 engine::Button* RoundButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                             engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
 
+// A small button's own answer to every tap, whatever the tap goes on to do (open a panel, ask
+// for the parental gate, or nothing while a panel is already opening): a quick squash, and the
+// menu's click unless the button plays a sound of its own. One squash at a time.
+void AnswerTaps(engine::Button& button, bool withClick);
+
 // --- Sound ---
 engine::AudioSource* Sound(const char* name, engine::Transform* parent, const char* recipe);  // content/sounds/<recipe>.json
 
