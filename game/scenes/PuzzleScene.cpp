@@ -16,7 +16,6 @@
 #include "game/puzzle/PuzzleAnimations.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
-#include "game/puzzle/RoomFit.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
 #include "game/shell/MainGame.h"
@@ -145,7 +144,7 @@ void BuildPuzzleScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
     StandAloneServices();
     GameObject* root = GameObject::Create("PuzzleGame");
-    auto* fit = root->AddComponent<RoomFit>();
+    auto* fit = root->AddComponent<SpreadAcrossView>();
 
     GameObject* wall = SpriteObject("Wall", nullptr, a.wall, {0, 0.6f, 0}, kWall);
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, {0, -3.6f, 0}, kGround);

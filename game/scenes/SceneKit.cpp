@@ -91,6 +91,23 @@ HoldToViewEdge* HoldToEdge(GameObject& g, bool right, float inset) {
     return h;
 }
 
+void SpreadAcrossView::Fit() {
+    const Rect view = VisibleWorld();
+    const float half = std::clamp(view.width / 2, kReferenceHeight * 4 / 3 / 2, kWidestView / 2);
+    const float centre = view.x + view.width / 2;
+    if (half == half_ && centre == centre_) return;
+    for (const Anchor& a : anchors) {
+        Transform* t = a.t.get();
+        if (!t) continue;
+        Vector3 p = t->localPosition();
+        // The first fit places; later ones shift by the change, keeping any move in progress.
+        p.x = half_ == 0 ? centre + a.share * half + a.offset : p.x + (centre - centre_) + a.share * (half - half_);
+        t->SetLocalPosition(p);
+    }
+    half_ = half;
+    centre_ = centre;
+}
+
 GameObject* EdgeBand(GameObject& g, bool top, Color color, float depth) {
     auto* art = g.GetComponent<SpriteRenderer>();
     if (!art || !art->sprite()) return nullptr;

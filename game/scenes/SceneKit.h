@@ -97,6 +97,30 @@ protected:
     void OnEnable() override;
 };
 HoldToViewEdge* HoldToEdge(engine::GameObject& g, bool right, float inset);
+// Spreads a scene's furniture across the view: each anchored object stands at a share of the
+// visible half width (-1 the left edge, 1 the right) plus an offset, with the half width taken
+// between the 4:3 and the widest view, so a room keeps its arrangement from 4:3 to 21:9. It
+// follows the screen while it changes shape; only x is touched, and a later fit shifts an
+// object by the change, so a vertical move in progress carries on.
+class SpreadAcrossView : public engine::Component {
+public:
+    struct Anchor {
+        engine::Ref<engine::Transform> t;
+        float share = 0;
+        float offset = 0;   // world units added
+    };
+    std::vector<Anchor> anchors;
+    void Add(engine::Transform* t, float share, float offset) { anchors.push_back({t, share, offset}); }
+    void Fit();             // now, for the current screen
+    bool WantsLateUpdate() const override { return true; }
+
+protected:
+    void OnEnable() override { Fit(); }
+    void LateUpdate() override { Fit(); }
+
+private:
+    float centre_ = 0, half_ = 0;  // what the anchors stand for; half_ 0 before the first fit
+};
 // Carries a picture drawn for 16:9 on past its top or bottom edge with a flat band of its edge
 // colour (`depth` world units, as wide as the picture), so it reaches past the tallest view
 // without being stretched; the band moves and scales with the picture.
