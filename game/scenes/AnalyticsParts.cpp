@@ -52,6 +52,7 @@ void AddCrossPromoButton(GameObject& canvas) {
         if (RemoteButton* r = remoteRef.get()) r->OpenThroughGate();
     });
     AddTapEvent(*g, "cross_promo_btn");
+    SceneKit::AnswerTaps(*button, true);
 }
 
 }  // namespace

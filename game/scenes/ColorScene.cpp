@@ -110,7 +110,7 @@ void BuildColorScene(Scene) {
     const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : game->DinoData;
     const Vector3 feet = species ? species->Puppet.colorPosition : Vector3{-1.2f, -3.4f, 0};
 
-    SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
+    CoverViewSprite("Sky", nullptr, a.sky, kSky);  // sky, hills and meadow, whatever the screen's shape
 
     GameObject* cloud = GameObject::Create("BigCloud");
     cloud->transform()->SetPosition({feet.x, feet.y + 4.2f, 0});  // peeking over the dinosaur's back

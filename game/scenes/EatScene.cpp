@@ -40,17 +40,19 @@ constexpr Vector3 kFencePosition{0, -0.45f, 0};
 constexpr Vector3 kBasePosition{0, -4.55f, 0};
 constexpr Vector3 kGuidePosition{-7.4f, -3.95f, 0};
 constexpr float kGuideEdgeGap = 0.9f;         // from the guide's feet to the view's left edge
-constexpr float kFirstFoodX = 2.3f;           // right of the bowl, out of its reach
-constexpr float kFoodSpacing = 1.18f;
-constexpr float kFoodY = -4.2f;               // on the board
-constexpr float kNarrowFirstFoodX = 3.0f;     // narrow screens: two rows of three
-constexpr float kNarrowFoodSpacing = 1.3f;
-constexpr float kNarrowUpperRowY = -2.9f;     // on the grass behind the board
+// The foods wait in two rows of three on the grass right of the bowl, well above the bottom
+// corner where a child's hand rests, and inside a 4:3 view.
+constexpr float kFirstFoodX = 2.9f;           // right of the bowl, out of its reach
+constexpr float kFoodSpacing = 1.2f;
+constexpr float kUpperRowY = -1.5f;
+constexpr float kLowerRowY = -2.8f;
 constexpr float kFoodHalfWidth = 0.6f;
 constexpr float kFoodTouch = 1.2f;
 constexpr float kDislikeSeconds = 1.5f;         // the head-shake plays out before the food goes back
 
 // Orders on the "Default" layer, back to front; the puppet draws around 0.
+constexpr Color kBoardWood = Palette::Hex(0xD9995B);  // the board's planks
+
 enum Order : int { kSky = -100, kGround = -90, kFence = -85, kBase = 5, kFood = 20 };
 
 // One food of the board: its kind and its two pictures.
@@ -106,21 +108,16 @@ Assets MakeAssets() {
 
 void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
 
-// One row of foods when the screen is wide enough (16:9 and wider), else two rows, so a tablet
-// shows every food whole.
-Vector3 FoodPlace(int index, float viewRight) {
-    const int count = static_cast<int>(std::size(kFoods));
-    const float oneRowEnd = kFirstFoodX + kFoodSpacing * static_cast<float>(count - 1) + kFoodHalfWidth;
-    if (oneRowEnd <= viewRight) return {kFirstFoodX + kFoodSpacing * static_cast<float>(index), kFoodY, 0};
-    const int perRow = (count + 1) / 2;
+Vector3 FoodPlace(int index) {
+    const int perRow = (static_cast<int>(std::size(kFoods)) + 1) / 2;
     const int column = index % perRow;
-    return {kNarrowFirstFoodX + kNarrowFoodSpacing * static_cast<float>(column), index < perRow ? kFoodY : kNarrowUpperRowY, 0};
+    return {kFirstFoodX + kFoodSpacing * static_cast<float>(column), index < perRow ? kUpperRowY : kLowerRowY, 0};
 }
 
-FoodOption* Food(int index, const Assets& a, Transform* board, float viewRight) {
+FoodOption* Food(int index, const Assets& a, Transform* board) {
     const FoodArt& f = kFoods[index];
     const std::string name = "Food" + std::to_string(index) + "_" + KindName(f.kind);
-    const Vector3 at = FoodPlace(index, viewRight);
+    const Vector3 at = FoodPlace(index);
     GameObject* g = SpriteObject(name.c_str(), board, a.outlined[index], at, kFood);
     g->AddComponent<BoxCollider2D>()->size = {kFoodTouch, kFoodTouch};
     auto* food = g->AddComponent<FoodOption>();
@@ -143,23 +140,29 @@ void BuildEatScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
     StandAloneServices();
 
-    GameObject* sky = SpriteObject("Sky", nullptr, a.sky, kSkyPosition, kSky);
+    GameObject* sky = CoverViewSprite("Sky", nullptr, a.sky, kSky);
+    sky->transform()->SetPosition(kSkyPosition);
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, kGroundPosition, kGround);
     GameObject* fence = SpriteObject("Fence", nullptr, a.fence, kFencePosition, kFence);
     GameObject* base = SpriteObject("Base", nullptr, a.base, kBasePosition, kBase);
+    // The meadow's strips are drawn 20 units wide: kept in proportion, they are made as wide as
+    // the widest view, and the board goes on below its edge for the taller 4:3 view.
+    for (GameObject* strip : {ground, fence, base}) {
+        const float s = std::max(1.0f, (kWidestView + 0.2f) / a.ground->size().x);
+        strip->transform()->SetLocalScale({s, s, 1});
+    }
+    EdgeBand(*base, false, kBoardWood, 2);
     GameObject* placeholder = GameObject::Create("DinoPlaceholder");
 
     GameObject* board = GameObject::Create("Foods");
     std::vector<FoodOption*> foods;
-    // The main camera shows 10 units of height, centred on x = 0 in the minigames.
-    const float viewRight = Screen::height() > 0 ? 5.0f * float(Screen::width()) / float(Screen::height()) : 8.89f;
-    for (int i = 0; i < static_cast<int>(std::size(kFoods)); ++i) foods.push_back(Food(i, a, board->transform(), viewRight));
+    for (int i = 0; i < static_cast<int>(std::size(kFoods)); ++i) foods.push_back(Food(i, a, board->transform()));
 
     GameObject* guide = nullptr;
     if (const Template* t = Resources::LoadTemplate("Tiny")) {
         guide = GameObject::Instantiate(*t);
         // Pulled in on narrow screens so the guide stands whole at the left edge.
-        guide->transform()->SetPosition({std::max(kGuidePosition.x, kGuideEdgeGap - viewRight), kGuidePosition.y, 0});
+        guide->transform()->SetPosition({std::max(kGuidePosition.x, VisibleWorld().x + kGuideEdgeGap), kGuidePosition.y, 0});
     }
     GameObject* card = nullptr;
     if (const Template* t = Resources::LoadTemplate("CanvasUnlock")) {

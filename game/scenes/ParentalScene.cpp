@@ -164,6 +164,7 @@ void BuildParentalArea(GameObject& menuCanvas) {
     // The door: small, in the top corner beside the settings, far from the play button.
     Button* door = MakeButton(ParentalNames::kDoor, menuCanvas, "art/parental/btn_parental.svg", {-330, -105}, {120, 120}, {1, 1});
     door->onClick.Add([] { ParentalGate::OpenParentsMenu(); });
+    AnswerTaps(*door, true);
 
     GameObject* canvas = MakeCanvas(ParentalNames::kCanvas, nullptr, kCanvasOrder);
     canvas->AddComponent<TextsParental::GameTextsContainerParental>();

@@ -16,7 +16,6 @@
 #include "game/puzzle/PuzzleAnimations.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
-#include "game/puzzle/RoomFit.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
 #include "game/shell/MainGame.h"
@@ -39,6 +38,8 @@ enum Order : int {
     kBoard = -40, kPiece = -30,
 };
 
+constexpr Color kWallPaint = Palette::Hex(0xFFEBCD);    // the wall's paint above its stripes
+constexpr Color kFloorBoards = Palette::Hex(0xC48A55);  // the floor's boards
 constexpr Color kSlotTint = Palette::WithAlpha(Palette::Hex(0xFFFFFF), 0.6f);  // a pale ghost of the bone, outline and all
 
 struct Assets {
@@ -143,10 +144,13 @@ void BuildPuzzleScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
     StandAloneServices();
     GameObject* root = GameObject::Create("PuzzleGame");
-    auto* fit = root->AddComponent<RoomFit>();
+    auto* fit = root->AddComponent<SpreadAcrossView>();
 
     GameObject* wall = SpriteObject("Wall", nullptr, a.wall, {0, 0.6f, 0}, kWall);
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, {0, -3.6f, 0}, kGround);
+    // The room is drawn for 16:9; a 4:3 view sees more wall above and more floor below.
+    EdgeBand(*wall, true, kWallPaint, 2);
+    EdgeBand(*ground, false, kFloorBoards, 2);
 
     // Papers pinned along the top of the wall, left of the board and clear of the home button.
     struct PaperPlace { float x, y, angle; };

@@ -36,6 +36,7 @@ void BuildRateParts(GameObject& menuCanvas) {
         click();
         if (menuRate) menuRate->Rate();
     });
+    AnswerTaps(*menuButton, false);
 
     // The runner outlives the menu once registered; the copy each later menu brings removes itself.
     GameObject* runner = GameObject::Create(RateNames::kRunner);

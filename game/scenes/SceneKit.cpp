@@ -91,6 +91,47 @@ HoldToViewEdge* HoldToEdge(GameObject& g, bool right, float inset) {
     return h;
 }
 
+void SpreadAcrossView::Fit() {
+    const Rect view = VisibleWorld();
+    const float half = std::clamp(view.width / 2, kReferenceHeight * 4 / 3 / 2, kWidestView / 2);
+    const float centre = view.x + view.width / 2;
+    if (half == half_ && centre == centre_) return;
+    for (const Anchor& a : anchors) {
+        Transform* t = a.t.get();
+        if (!t) continue;
+        Vector3 p = t->localPosition();
+        // The first fit places; later ones shift by the change, keeping any move in progress.
+        p.x = half_ == 0 ? centre + a.share * half + a.offset : p.x + (centre - centre_) + a.share * (half - half_);
+        t->SetLocalPosition(p);
+    }
+    half_ = half;
+    centre_ = centre;
+}
+
+GameObject* EdgeBand(GameObject& g, bool top, Color color, float depth) {
+    auto* art = g.GetComponent<SpriteRenderer>();
+    if (!art || !art->sprite()) return nullptr;
+    const Sprite& sprite = *art->sprite();
+    const Vector2 size = sprite.size(), pivot = sprite.pivot();
+    const float edge = top ? (1 - pivot.y) * size.y : -pivot.y * size.y;
+    // Tucked a hair under the edge so no seam shows between the picture and its band.
+    const float y = top ? edge + depth / 2 - 0.02f : edge - depth / 2 + 0.02f;
+    GameObject* band = SpriteObject(top ? "BandTop" : "BandBottom", g.transform(), FlatSprite(color),
+                                    {(0.5f - pivot.x) * size.x, y, 0}, art->sortingOrder());
+    band->transform()->SetLocalScale({size.x, depth, 1});
+    return band;
+}
+
+void AnswerTaps(Button& button, bool withClick) {
+    Ref<Transform> t(button.transform());
+    Ref<AudioSource> click(withClick ? Sound("TapClick", button.transform(), "click") : nullptr);
+    auto squash = std::make_shared<Tween>();
+    button.onClick.Add([t, click, squash] {
+        if (click) click->Play();
+        if (t && !squash->active()) *squash = Tweens::PunchScale(t.get(), {.amount = {-0.15f, -0.15f, 0}, .vibrato = 4}, 0.3f, {.unscaled = true});
+    });
+}
+
 Camera* MainCamera(Transform* parent, CameraSettings settings) {
     GameObject* cam = GameObject::Create("Main Camera", parent);
     cam->SetTag("MainCamera");

@@ -97,6 +97,34 @@ protected:
     void OnEnable() override;
 };
 HoldToViewEdge* HoldToEdge(engine::GameObject& g, bool right, float inset);
+// Spreads a scene's furniture across the view: each anchored object stands at a share of the
+// visible half width (-1 the left edge, 1 the right) plus an offset, with the half width taken
+// between the 4:3 and the widest view, so a room keeps its arrangement from 4:3 to 21:9. It
+// follows the screen while it changes shape; only x is touched, and a later fit shifts an
+// object by the change, so a vertical move in progress carries on.
+class SpreadAcrossView : public engine::Component {
+public:
+    struct Anchor {
+        engine::Ref<engine::Transform> t;
+        float share = 0;
+        float offset = 0;   // world units added
+    };
+    std::vector<Anchor> anchors;
+    void Add(engine::Transform* t, float share, float offset) { anchors.push_back({t, share, offset}); }
+    void Fit();             // now, for the current screen
+    bool WantsLateUpdate() const override { return true; }
+
+protected:
+    void OnEnable() override { Fit(); }
+    void LateUpdate() override { Fit(); }
+
+private:
+    float centre_ = 0, half_ = 0;  // what the anchors stand for; half_ 0 before the first fit
+};
+// Carries a picture drawn for 16:9 on past its top or bottom edge with a flat band of its edge
+// colour (`depth` world units, as wide as the picture), so it reaches past the tallest view
+// without being stretched; the band moves and scales with the picture.
+engine::GameObject* EdgeBand(engine::GameObject& g, bool top, engine::Color color, float depth);
 // The part of the world the child sees inside the safe area (world units).
 engine::Rect VisibleWorld();
 
@@ -128,6 +156,11 @@ engine::Button* MakeButton(const char* name, engine::GameObject& parent, const s
 // A round button: answers inside the circle of its picture only, never on its square's corners.
 engine::Button* RoundButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                             engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
+
+// A small button's own answer to every tap, whatever the tap goes on to do (open a panel, ask
+// for the parental gate, or nothing while a panel is already opening): a quick squash, and the
+// menu's click unless the button plays a sound of its own. One squash at a time.
+void AnswerTaps(engine::Button& button, bool withClick);
 
 // --- Sound ---
 engine::AudioSource* Sound(const char* name, engine::Transform* parent, const char* recipe);  // content/sounds/<recipe>.json

@@ -265,6 +265,7 @@ void BuildMainMenu(Scene) {
         click();
         if (m) m->OpenSettings();
     });
+    AnswerTaps(*settingsButton, false);
 
     GameObject* version = Element("VersionLabel", *canvas, {-140, -260}, {240, 40}, {1, 1});
     Text* versionText = version->AddComponent<Text>();
