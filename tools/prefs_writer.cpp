@@ -1,6 +1,6 @@
 // Helper of the kill-during-save loop (scripts/kill-save-loop): writes the preferences again and
-// again, each time with a new generation number, and prints every generation once its save has
-// returned; with --check it prints the generation a file holds, or "unreadable".
+// again, each time with a new generation number, and prints every generation once its save is on
+// disk; with --check it prints the generation a file holds, or "unreadable".
 //   prefs_writer FILE            write until killed
 //   prefs_writer --check FILE    read back
 #include <cstdio>
@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     for (int g = Preferences::GetInt("generation", 0) + 1;; ++g) {
         Preferences::SetInt("generation", g);
         Preferences::SetString("body", std::string(4096 + std::size_t(g % 1000), char('a' + g % 26)));
-        if (!Preferences::Save()) return 1;
+        // Saves are written by a background writer; a generation counts as finished once it is
+        // on disk, so the loop waits for it before saying so.
+        if (!Preferences::Save() || !Preferences::Flush()) return 1;
         std::printf("%d\n", g);
         std::fflush(stdout);
     }
