@@ -1,6 +1,6 @@
 // dino-museum: command line, platform choice and the main loop.
 //
-//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software]
+//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--ads-debug] [--software]
 //   dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +22,14 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/storage/Preferences.h"
+#include "game/scenes/AdsParts.h"
 #include "game/scenes/GameScenes.h"
 
 namespace {
 
 struct Options {
     std::string content, userDir, script, locale;
-    bool headless = false, debug = false, software = false;
+    bool headless = false, debug = false, software = false, adsDebug = false;
     std::uint64_t seed = 0;
     bool seedGiven = false;
     int width = 1280, height = 720, fps = 60;
@@ -38,7 +39,7 @@ struct Options {
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software]\n"
+                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--ads-debug] [--software]\n"
                  "       dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]\n");
 }
 
@@ -64,6 +65,7 @@ std::string Parse(int argc, char** argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--debug") o.debug = true;
         else if (a == "--software") o.software = true;
+        else if (a == "--ads-debug") o.adsDebug = true;
         else if (a == "--help" || a == "-h") return "help";
         else if (a == "--content") { if (!value(o.content)) return "--content needs a folder"; }
         else if (a == "--user-dir") { if (!value(o.userDir)) return "--user-dir needs a folder"; }
@@ -110,7 +112,8 @@ std::string Parse(int argc, char** argv, Options& o) {
 }
 
 // The first scene: the game's scene 0, or the developer's scene while there is none.
-void StartScenes() {
+void StartScenes(bool adsDebug) {
+    EnableAdsDebug(adsDebug);
     RegisterGameScenes();
     if (!engine::BuildSettings::Find(0)) app::RegisterDebugScene(0);
     engine::SceneManager::LoadSceneAsync(0);
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
         po.safeArea = o.safeArea;
         if (!platform.Open(po)) return 3;
         app::StartHostServices(true, o.locale);
-        StartScenes();
+        StartScenes(o.adsDebug);
         if (o.debug) app::AddFpsReadout();
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
         int code = automation.RunScript(o.script, "dino-museum", std::cout, std::cerr);
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
     if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!platform.Open(po)) return 3;
     app::StartHostServices(false, o.locale);
-    StartScenes();
+    StartScenes(o.adsDebug);
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();

@@ -6,6 +6,7 @@
 //   Events         AdsSystemEvents: the class-level notices an adapter class raises
 //   Interface      IAdsSystem, in the order the manager relies on
 #pragma once
+#include <optional>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -28,8 +29,9 @@ struct AdValue {
 };
 struct ImpressionData {
     std::string adNetwork;
-    std::string adUnit;
-    double revenue = 0;
+    std::string adUnit;                  // the format ("banner", "interstitial", ...)
+    std::optional<double> revenue;       // US dollars; absent when the network gives none
+    std::string instanceId, instanceName, auctionId, placement;
 };
 
 // The class-level notices of one adapter class: one list per notice, shared by every instance

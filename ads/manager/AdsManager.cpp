@@ -110,7 +110,13 @@ void AdsManager::OnDestroy() {
 }
 
 engine::Routine AdsManager::RetrieveRemoteConfigData() {
-    if (m_enableDebugger) co_await engine::WaitForEndOfFrame{};  // the overlay comes with the debugger tools
+    if (m_enableDebugger) {
+        if (const engine::Template* overlay = engine::Resources::LoadTemplate("AdsManagerDebugger"))
+            engine::GameObject::Instantiate(*overlay);
+        else
+            engine::Log::Warning("No AdsManagerDebugger template. Ads debug overlay cancelled");
+        co_await engine::WaitForEndOfFrame{};
+    }
     if (m_detectANR) {
         gameObject()->AddComponent<SystemControlQRV>();
         co_await engine::WaitForEndOfFrame{};

@@ -1,17 +1,22 @@
 #include "game/scenes/AdsParts.h"
 
+#include "ads/debugger/AdsDebuggerTemplate.h"
 #include "ads/manager/AdsManager.h"
 #include "ads/manager/AdsSceneSettings.h"
+#include "ads/revenue/SingularAdImpressionTracker.h"
 #include "engine/core/Core.h"
 #include "engine/platform/HostBridge.h"
 #include "game/analytics/DeviceHealthEvents.h"
 #include "game/analytics/FirebaseManager.h"
+#include "game/scenes/AdsTestScene.h"
 #include "game/scenes/ShellScenes.h"
 #include "services/host/HostClasses.h"
 
 using namespace engine;
 
 namespace {
+
+bool g_adsDebug = false;  // --ads-debug: the overlay and the ads test scene; never in a child's run
 
 struct ReportedDevice : IDeviceInfo {
     int megabytes;
@@ -35,12 +40,21 @@ void AddAdsManager(GameObject&) {
     // itself then.
     auto* ads = g->AddComponent<Quorvel::AdsManager>();
     Quorvel::ApplyAdsSceneSettings(*ads, Resources::PathOf("services/ads.json"));
+    if (g_adsDebug) ads->m_enableDebugger = true;
     DontDestroyOnLoad(g);
+    // Revenue reports go with the manager for the whole run.
+    GameObject* tracker = GameObject::Create("SingularAdImpressionTracker");
+    tracker->AddComponent<Quorvel::SingularAdImpressionTracker>();
+    DontDestroyOnLoad(tracker);
 }
 
 }  // namespace
 
+void EnableAdsDebug(bool on) { g_adsDebug = on; }
+
 void RegisterAdsParts() {
     WireAdsToGame();
+    Quorvel::RegisterAdsDebuggerTemplate({.testSceneName = g_adsDebug ? AdsTestNames::kScene : ""});
+    if (g_adsDebug) RegisterAdsTestScene();
     AddServicesPart(AddAdsManager);
 }

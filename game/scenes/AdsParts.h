@@ -4,3 +4,6 @@
 #pragma once
 
 void RegisterAdsParts();
+// The ads debug overlay over the game and the ads test scene behind its button; call before
+// the scenes are registered. Off unless the app is started with --ads-debug.
+void EnableAdsDebug(bool on);
