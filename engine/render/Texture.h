@@ -90,7 +90,7 @@ private:
     mutable std::vector<std::uint32_t> pixels_;
     std::string source_;               // SVG file the pixels can be made again from
     bool releasable_ = false;
-    mutable bool released_ = false;
+    mutable std::atomic<bool> released_{false};
     mutable std::mutex pixelMutex_;
     bool placeholder_ = false;
     bool dynamic_ = false;
