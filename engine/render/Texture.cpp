@@ -461,7 +461,11 @@ std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, 
         g_object_unref(h);
         return Placeholder();
     }
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hh);
+    // Cairo draws straight into the texture's (zeroed) pixels: one raster in memory, not two.
+    auto t = std::make_shared<Texture>(w, hh, name);
+    std::uint32_t* px = t->mutablePixels();
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_ARGB32,
+                                                                w, hh, w * 4);
     if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
         Log::Error("SVG '" + name + "': no memory for a " + std::to_string(w) + "x" + std::to_string(hh) + " raster");
         cairo_surface_destroy(surf);
@@ -474,32 +478,25 @@ std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, 
     bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
     cairo_destroy(cr);
     g_object_unref(h);
+    cairo_surface_flush(surf);
+    cairo_surface_destroy(surf);
     if (!ok) {
         Log::Error("SVG '" + name + "' could not be drawn: " + (err ? err->message : "unknown error"));
         if (err) g_error_free(err);
-        cairo_surface_destroy(surf);
         return Placeholder();
     }
-    cairo_surface_flush(surf);
-    auto t = std::make_shared<Texture>(w, hh, name);
-    const unsigned char* data = cairo_image_surface_get_data(surf);
-    const int stride = cairo_image_surface_get_stride(surf);
-    for (int y = 0; y < hh; ++y) {
-        const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint32_t* dst = t->mutablePixels() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
-            std::uint32_t p = src[x];
-            std::uint32_t a = p >> 24;
-            if (a == 0) { dst[x] = 0; continue; }
-            if (a == 255) { dst[x] = p; continue; }
-            std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
-            std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
-            std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
-            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
+    const std::size_t n = static_cast<std::size_t>(w) * hh;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
+        const std::uint32_t p = px[i];
+        const std::uint32_t a = p >> 24;
+        if (a == 0) { px[i] = 0; continue; }
+        if (a == 255) continue;
+        std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
+        std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
+        std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
+        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
-    cairo_surface_destroy(surf);
     return t;
 }
 
