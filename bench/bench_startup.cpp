@@ -6,6 +6,7 @@
 // Last line: RESULT first_frame_ms=... peak_rss_mb_menu=... peak_rss_mb_dig=... peak_rss_mb_celebration=...
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,6 +40,16 @@ struct Memory {
 Memory Sample() {
     return {StatusMb("VmHWM"), double(TextureCache::bytes()) / (1 << 20), double(Synth::cacheBytes()) / (1 << 20),
             StatusMb("RssFile"), StatusMb("RssAnon")};
+}
+
+void PrintLargest(const char* scene) {
+    if (!std::getenv("DM_BENCH_TEXTURES")) return;
+    int n = 0;
+    for (const auto& e : TextureCache::Entries()) {
+        if (n++ == 12) break;
+        std::printf("  %-12s %5dx%-5d %6.2f MB (CPU copy %6.2f) uses %ld %s\n", scene, e.width, e.height,
+                    e.width * double(e.height) * 4 / (1 << 20), double(e.cpuBytes) / (1 << 20), e.uses, e.key.c_str());
+    }
 }
 
 void Print(const char* scene, const Memory& m) {
@@ -80,14 +91,17 @@ int main(int argc, char** argv) {
     bool ok = run("wait 6\n");
     platform.RenderNow();
     const Memory menu = Sample();
+    PrintLargest("menu");
     ok = ok && run("tap-object PlayButton\nwait 3.5\n");
     platform.RenderNow();
     const Memory dig = Sample();
+    PrintLargest("dig");
     std::string scratch;
     for (auto* b : GameObject::FindObjectsOfType<::Bone>()) scratch += "scratch-object " + b->gameObject()->name() + " 1\n";
     ok = ok && !scratch.empty() && run(scratch + "wait 1.8\n");
     platform.RenderNow();
     const Memory celebration = Sample();
+    PrintLargest("celebration");
     if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
 
     std::printf("first frame with content: %.1f ms after entering main\n", firstFrameMs);

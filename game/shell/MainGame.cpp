@@ -43,6 +43,7 @@ void PlayClick(engine::AudioSource* clicks) {
 // when it resumes.
 engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
     SetWorldPointerInput(false);
+    SceneManager::PrepareSceneAsync(static_cast<int>(level));   // its art is made while the curtain waits
     co_await engine::Delay(2000ms);
     SetWorldPointerInput(true);
     if (!self) co_return;
