@@ -2,6 +2,8 @@
 // edge that says what it is; a full-screen ad is a card over a dim screen with a close button,
 // and the dim takes every touch so the game behind it cannot be played. Nothing here opens a
 // link: a tap on an ad only counts as a click.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Core.h"
@@ -14,15 +16,15 @@ using namespace engine;
 
 constexpr int kBannerOrder = 31000;      // above the scenes, below the consent form
 constexpr int kFullScreenOrder = 31500;  // above the banner
-constexpr float kBannerHeight = 90;      // reference pixels
 constexpr const char* kNetworkLabel = "LevelPlay";
 constexpr double kRewardedWatchSeconds = 3;
 
-GameObject* OverlayCanvas(const char* name, int order) {
+GameObject* OverlayCanvas(const char* name, int order, bool screenPixels = false) {
     GameObject* root = GameObject::Create(name);
     root->GetOrAddComponent<RectTransform>();
     root->AddComponent<Canvas>()->SetSortingOrder(order);
-    root->AddComponent<CanvasScaler>();
+    CanvasScaler* scaler = root->AddComponent<CanvasScaler>();
+    if (screenPixels) scaler->uiScaleMode = ScaleMode::ConstantPixelSize;
     DontDestroyOnLoad(root);
     return root;
 }
@@ -54,6 +56,21 @@ void Label(GameObject& parent, const std::string& text, int fontSize, Color colo
     t->raycastTarget = false;
 }
 
+// The strip is as tall as a phone would make it, so it covers exactly what a real one covers.
+float BannerPixels(MediationBannerSize size) {
+    const float dpi = engine::Screen::dpi();
+    float points = 50;
+    switch (size) {
+        case MediationBannerSize::LARGE: points = 90; break;
+        case MediationBannerSize::RECTANGLE: points = 250; break;
+        case MediationBannerSize::SMART:
+            points = std::nearbyint(dpi / 160.0f) * 720 < static_cast<float>(engine::Screen::height()) ? 90 : 50;
+            break;
+        default: break;
+    }
+    return dpi / 160.0f * points;
+}
+
 struct Views {
     Ref<GameObject> banner;
     Ref<GameObject> strip;
@@ -65,15 +82,16 @@ struct Views {
 MediationPresenter MediationTestAdViews() {
     auto views = std::make_shared<Views>();
     MediationPresenter p;
-    p.banner = [views](bool visible, MediationBannerPosition position, MediationBannerSize, std::function<void()> clicked) {
+    p.banner = [views](bool visible, MediationBannerPosition position, MediationBannerSize size, std::function<void()> clicked) {
         if (!views->banner.get() || views->position != position) {
             if (GameObject* old = views->banner.get()) Destroy(old);
-            GameObject* root = OverlayCanvas("LevelPlayTestBanner", kBannerOrder);
+            GameObject* root = OverlayCanvas("LevelPlayTestBanner", kBannerOrder, true);
+            const float height = BannerPixels(size);
             const bool top = position == MediationBannerPosition::TOP;
             const float edge = top ? 1.0f : 0.0f;
-            GameObject* strip = Panel("TestBannerStrip", *root, {0, edge}, {1, edge}, {0.5f, edge}, {0, 0}, {0, kBannerHeight},
+            GameObject* strip = Panel("TestBannerStrip", *root, {0, edge}, {1, edge}, {0.5f, edge}, {0, 0}, {0, height},
                                       {0.16f, 0.36f, 0.62f, 1});
-            Label(*strip, std::string(kNetworkLabel) + " test banner", 40, {1, 1, 1, 1});
+            Label(*strip, std::string(kNetworkLabel) + " test banner", std::max(10, static_cast<int>(height * 0.6f)), {1, 1, 1, 1});
             Button* b = strip->AddComponent<Button>();
             b->wobble = false;
             if (clicked) b->onClick.Add([clicked] { clicked(); });
