@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "services/mediation/AdRequestLog.h"
@@ -31,8 +31,8 @@ void MediationServices::Reset() { S().sdk.reset(); }
 SandboxMediationSdk::SandboxMediationSdk() = default;
 
 SandboxMediationSdk::~SandboxMediationSdk() {
-    // Audio must not stay paused behind an ad that is gone.
-    if (fullScreenUp_) engine::AudioListener::SetPause(audioWasPaused_);
+    // Audio must not stay held behind an ad that is gone.
+    if (fullScreenUp_) engine::AudioSystem::SetHold(false);
 }
 
 void SandboxMediationSdk::Post(std::function<void()> fn, float delaySeconds) {
@@ -219,8 +219,7 @@ void SandboxMediationSdk::ShowRewarded(const std::string&) {
 
 void SandboxMediationSdk::ShowFullScreen(const std::string& format) {
     fullScreenUp_ = true;
-    audioWasPaused_ = engine::AudioListener::pause();
-    engine::AudioListener::SetPause(true);
+    engine::AudioSystem::SetHold(true);
     Record("show", format);
     const bool interstitial = format == "interstitial";
     Post([this, interstitial] {
@@ -252,7 +251,7 @@ void SandboxMediationSdk::ShowFullScreen(const std::string& format) {
 void SandboxMediationSdk::CloseFullScreen(const std::string& format, bool watched) {
     if (!fullScreenUp_) return;  // one close per show
     fullScreenUp_ = false;
-    engine::AudioListener::SetPause(audioWasPaused_);
+    engine::AudioSystem::SetHold(false);
     const bool interstitial = format == "interstitial";
     if (!interstitial && watched) Record("reward", format);
     Record("close", format);

@@ -4,7 +4,8 @@
 // fill, show, close, click, reward and impression to the shared ad request log. Tests script
 // fills, failures, latency and what the viewer does; the desktop app draws clearly labelled test
 // ads through a presenter (MediationTestAdViews) and never opens a link. While a full-screen ad
-// is up the game's audio is paused; it comes back when the ad closes.
+// is up the game's audio is held (apart from the game's own sound switch); it comes back when
+// the ad closes.
 #pragma once
 #include <functional>
 #include <map>
@@ -99,7 +100,6 @@ private:
     MediationBannerSize bannerSize_ = MediationBannerSize::SMART;
     MediationBannerPosition bannerPosition_ = MediationBannerPosition::BOTTOM;
     bool fullScreenUp_ = false;
-    bool audioWasPaused_ = false;
     bool paused_ = false;
     std::string appKey_;
 };

@@ -7,6 +7,7 @@
 
 #include "ads/adapters/levelplay/LevelPlayAdsSystem.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Screen.h"
 #include "services/mediation/SandboxMediationSdk.h"
 #include "tests/ads/AdsFixture.h"
@@ -152,9 +153,12 @@ TEST_F(LevelPlayFixture, ShowInterstitialWalksItsGuardsInOrder) {
     ads->ShowInterstitialAd();
     EXPECT_EQ(seen.back(), "Interstitial is loaded -> Showing interstitial...");
     EXPECT_TRUE(sdk->fullScreenUp());
-    EXPECT_TRUE(engine::AudioListener::pause()) << "the game plays on under the ad";
+    EXPECT_TRUE(engine::AudioSystem::outputPaused()) << "the game plays on under the ad";
+    // The game's sound switch, set on under the ad, does not bring the sound back.
+    engine::AudioListener::SetPause(false);
+    EXPECT_TRUE(engine::AudioSystem::outputPaused());
     ASSERT_TRUE(world.RunUntil([this] { return Saw("OnInterstitialClosed"); }, 5));
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::AudioSystem::outputPaused());
     EXPECT_NEAR(manager->m_lastTimeFullScreenAdShown, engine::Time::time(), 0.1);
     EXPECT_FALSE(ads->m_interstitialShowing);
 
