@@ -48,6 +48,14 @@ void SandboxMediationSdk::Post(std::function<void()> fn, float delaySeconds) {
     queue_.push_back({engine::Time::timeAsDouble() + delaySeconds, std::move(fn)});
 }
 
+// The views outlive nothing they call into: a tap after the SDK is gone does nothing.
+std::function<void()> SandboxMediationSdk::WeakCall(std::function<void(SandboxMediationSdk&)> fn) {
+    std::weak_ptr<SandboxMediationSdk> self = weak_from_this();
+    return [self, fn = std::move(fn)] {
+        if (auto s = self.lock()) fn(*s);
+    };
+}
+
 void SandboxMediationSdk::Drain() {
     const double now = engine::Time::timeAsDouble();
     std::vector<Queued> due;
@@ -124,7 +132,7 @@ void SandboxMediationSdk::LoadBanner(MediationBannerSize size, MediationBannerPo
             Record("loaded", "banner");
             // A loaded banner is on screen until it is hidden, as on the phone.
             bannerVisible_ = true;
-            if (presenter.banner) presenter.banner(true, bannerPosition_, bannerSize_, [this] { ClickBanner(); });
+            if (presenter.banner) presenter.banner(true, bannerPosition_, bannerSize_, WeakCall([](SandboxMediationSdk& sdk) { sdk.ClickBanner(); }));
             events_.OnBannerLoaded.Raise();
         },
         script.latencySeconds);
@@ -135,7 +143,7 @@ void SandboxMediationSdk::DisplayBanner() {
     ++bannerDisplays;
     if (!bannerVisible_) Record("show", "banner");
     bannerVisible_ = true;
-    if (presenter.banner) presenter.banner(true, bannerPosition_, bannerSize_, [this] { ClickBanner(); });
+    if (presenter.banner) presenter.banner(true, bannerPosition_, bannerSize_, WeakCall([](SandboxMediationSdk& sdk) { sdk.ClickBanner(); }));
 }
 
 void SandboxMediationSdk::HideBanner() {
@@ -241,7 +249,13 @@ void SandboxMediationSdk::ShowFullScreen(const std::string& format) {
         });
     };
     if (presenter.fullScreen) {
-        presenter.fullScreen(format, [this, format](bool watched) { CloseFullScreen(format, watched); }, clicked);
+        std::weak_ptr<SandboxMediationSdk> self = weak_from_this();
+        presenter.fullScreen(
+            format,
+            [self, format](bool watched) {
+                if (auto s = self.lock()) s->CloseFullScreen(format, watched);
+            },
+            WeakCall([clicked](SandboxMediationSdk&) { clicked(); }));
     } else {
         const bool watched = script.watchedToEnd;
         Post([this, format, watched] { CloseFullScreen(format, watched); }, script.fullScreenSeconds);

@@ -28,6 +28,7 @@ struct MediationPresenter {
     std::function<void(const std::string& format, std::function<void(bool watched)> closed, std::function<void()> clicked)> fullScreen;
 };
 
+// Made with std::make_shared: its queue and its views reach it through weak references.
 class SandboxMediationSdk : public IMediationSdk, public std::enable_shared_from_this<SandboxMediationSdk> {
 public:
     static inline const std::string kNetwork = "LEVELPLAY";
@@ -78,6 +79,7 @@ public:
 
 private:
     void Post(std::function<void()> fn, float delaySeconds = 0);
+    std::function<void()> WeakCall(std::function<void(SandboxMediationSdk&)> fn);
     void Record(const std::string& event, const std::string& format, bool request = false);
     bool ChildDirected() const;
     void RequestRewarded();
