@@ -187,6 +187,19 @@ TEST_F(LevelPlayFixture, TheLoopRetriesAFailedInterstitialOnlyAfterTheRequestInt
     EXPECT_EQ(sdk->interstitialLoads, 2) << "a loaded interstitial is not asked for again";
 }
 
+TEST_F(LevelPlayFixture, AFailedShowFreesTheInterstitialLoopAndAsksForNothingTwice) {
+    Adopt([](AdsManager& m) { m.m_useInterstitial = true; });
+    ASSERT_TRUE(world.RunUntil([this] { return ads->IsInterstitialAdLoaded(); }, 5));
+    sdk->script.showFails = true;
+    ads->ShowInterstitialAd();
+    EXPECT_TRUE(ads->m_interstitialShowing);
+    ASSERT_TRUE(world.RunUntil([this] { return !ads->m_interstitialShowing; }, 2));
+    EXPECT_TRUE(Saw("[Interstitial.OnAdShowFailedEvent]: code: 520, description: Show failed: the ad could not be presented"));
+    EXPECT_FALSE(sdk->fullScreenUp());
+    EXPECT_FALSE(engine::AudioSystem::outputPaused());
+    EXPECT_EQ(sdk->interstitialLoads, 1) << "the ad that failed to show is still loaded";
+}
+
 // The SDK loads rewarded ads by itself; a reward is raised only when the ad was watched.
 class RewardedClose : public LevelPlayFixture, public ::testing::WithParamInterface<bool> {};
 
