@@ -8,6 +8,7 @@
 #include "engine/platform/HostBridge.h"
 #include "services/analytics/AnalyticsServices.h"
 #include "services/consent/SandboxConsentService.h"
+#include "services/mediation/SandboxMediationSdk.h"
 
 namespace app {
 
@@ -37,6 +38,10 @@ void StartHostServices(bool headless, const std::string& locale) {
     // A headless run asks only when its --locale says so, not by the terminal's language.
     if (headless) consent->countryCode = [country = engine::ParseLocale(locale).country] { return country; };
     services::ConsentServices::Install(consent);
+    // The mediation sandbox draws its labelled test ads in the window, in both modes.
+    auto mediation = std::make_shared<services::SandboxMediationSdk>();
+    mediation->presenter = services::MediationTestAdViews();
+    services::MediationServices::Install(mediation);
 }
 
 void StopHostServices() {
@@ -44,6 +49,7 @@ void StopHostServices() {
     // thread outlives the objects it reports to.
     services::AnalyticsServices::Reset();
     services::ConsentServices::Reset();
+    services::MediationServices::Reset();
     engine::Http::Default().Shutdown();
     engine::HostBridge::Shutdown();
     engine::AudioSystem::Shutdown();

@@ -1,5 +1,6 @@
 #include "game/scenes/AdsParts.h"
 
+#include "ads/adapters/levelplay/LevelPlayAdsSystem.h"
 #include "ads/debugger/AdsDebuggerTemplate.h"
 #include "ads/manager/AdsManager.h"
 #include "ads/manager/AdsSceneSettings.h"
@@ -31,6 +32,9 @@ void WireAdsToGame() {
     host.isRemoteReady = [] { return FirebaseManager::Instance && FirebaseManager::Instance->isRemoteReady_; };
     host.sendLowMemory = [](int mb, const std::string& model) { return DeviceHealthEvents::LogLowMemory(ReportedDevice(mb, model)); };
     host.sendAnr = [](int count) { return DeviceHealthEvents::LogAnr(count); };
+    Quorvel::AdsManager::adapterFactories[Quorvel::AdNetwork::LEVELPLAY] = [](GameObject& owner) -> Quorvel::IAdsSystem* {
+        return owner.AddComponent<Quorvel::LevelPlayAdsSystem>();
+    };
 }
 
 void AddAdsManager(GameObject&) {
