@@ -1,6 +1,6 @@
 // dino-museum: command line, platform choice and the main loop.
 //
-//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software] [--fullscreen]
+//   dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--ads-debug] [--software] [--fullscreen]
 //   dino-museum --version
 //   dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]
 #include <cstdio>
@@ -11,8 +11,11 @@
 #include <memory>
 #include <string>
 
+#include <SDL.h>
+
 #include "app/DebugScene.h"
 #include "app/HostServices.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
@@ -20,13 +23,14 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/storage/Preferences.h"
+#include "game/scenes/AdsParts.h"
 #include "game/scenes/GameScenes.h"
 
 namespace {
 
 struct Options {
     std::string content, userDir, script, locale;
-    bool headless = false, debug = false, software = false, fullscreen = false;
+    bool headless = false, debug = false, software = false, adsDebug = false, fullscreen = false;
     std::uint64_t seed = 0;
     bool seedGiven = false;
     int width = 1280, height = 720, fps = 60;
@@ -36,7 +40,7 @@ struct Options {
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--software] [--fullscreen]\n"
+                 "usage: dino-museum [--content DIR] [--user-dir DIR] [--safe-area L,T,R,B] [--debug] [--ads-debug] [--software] [--fullscreen]\n"
                  "       dino-museum --version\n"
                  "       dino-museum --headless --script FILE|- [--seed N] [--size WxH] [--fps N] [--dpi N] [--locale L]\n");
 }
@@ -64,6 +68,7 @@ std::string Parse(int argc, char** argv, Options& o) {
         else if (a == "--debug") o.debug = true;
         else if (a == "--software") o.software = true;
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--ads-debug") o.adsDebug = true;
         else if (a == "--help" || a == "-h") return "help";
         else if (a == "--version") return "version";
         else if (a == "--content") { if (!value(o.content)) return "--content needs a folder"; }
@@ -111,7 +116,8 @@ std::string Parse(int argc, char** argv, Options& o) {
 }
 
 // The first scene: the game's scene 0, or the developer's scene while there is none.
-void StartScenes() {
+void StartScenes(bool adsDebug) {
+    EnableAdsDebug(adsDebug);
     RegisterGameScenes();
     if (!engine::BuildSettings::Find(0)) app::RegisterDebugScene(0);
     engine::SceneManager::LoadSceneAsync(0);
@@ -155,6 +161,9 @@ int main(int argc, char** argv) {
         engine::Resources::SetContentRoot(content);
         engine::Paths::SetUserDir(o.userDir.empty() ? engine::Paths::DefaultUserDir() : o.userDir);
         if (!o.locale.empty()) engine::Application::SetLocale(o.locale);
+        // The theme takes longer to make than everything else before the first frame together:
+        // made beside the start-up, it is ready when the splash asks for it.
+        engine::Synth::Prefetch("music_theme");
     };
 
     if (o.headless) {
@@ -170,11 +179,12 @@ int main(int argc, char** argv) {
         po.safeArea = o.safeArea;
         if (!platform.Open(po)) return 3;
         app::StartHostServices(true, o.locale);
-        StartScenes();
+        StartScenes(o.adsDebug);
         if (o.debug) app::AddFpsReadout();
         engine::Automation automation({&platform, [&runner] { runner.Frame(); }, o.fps});
         int code = automation.RunScript(o.script, "dino-museum", std::cout, std::cerr);
         if (code == 0) engine::Preferences::Save();
+        engine::Preferences::Flush();
         engine::Engine::Shutdown();
         app::StopHostServices();
         platform.Close();
@@ -192,12 +202,16 @@ int main(int argc, char** argv) {
     po.softwareRenderer = o.software;
     po.fullscreen = o.fullscreen;
     po.rememberWindow = true;
+    // Drawn on the CPU, the window's pixels go straight to its surface: without this SDL would
+    // present them through a GL renderer, loading the whole GL stack for nothing.
+    if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!platform.Open(po)) return 3;
     app::StartHostServices(false, o.locale);
-    StartScenes();
+    StartScenes(o.adsDebug);
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();
+    engine::Preferences::Flush();
     engine::Engine::Shutdown();
     app::StopHostServices();
     platform.Close();

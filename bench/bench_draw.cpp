@@ -1,6 +1,9 @@
-// Drawing cost on the software renderer at 1280x720: 5,000 sprites from 20 SVG textures through
-// the batched path, against the same sprites drawn one copy each with a texture apiece.
-// Last line: RESULT frame_ms=... draw_calls=... sprites=...
+// Drawing cost on the software renderer at 1280x720: 5,000 sprites from 20 SVG textures, each at
+// its own scale of 0.4 to 0.9, through the batched path, against the same sprites drawn one copy
+// each with a texture apiece. On the software renderer the copies are the faster of the two:
+// batching saves draw calls, which is what a GPU pays for, while the software path pays per
+// pixel, and its triangles cost more per pixel than SDL's copies. Real scenes: bench_scene.
+// Last line: RESULT frame_ms=... copies_ms=... batched_over_copies=... draw_calls=... sprites=...
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -47,7 +50,8 @@ struct Scene {
         for (int i = 0; i < kSprites; ++i) {
             auto* g = engine::GameObject::Create("S");
             g->transform()->SetPosition({engine::Random::Range(-8.5f, 8.5f), engine::Random::Range(-4.6f, 4.6f), 0});
-            (void)engine::Random::Range(0.4f, 0.9f);
+            const float scale = engine::Random::Range(0.4f, 0.9f);
+            g->transform()->SetLocalScale({scale, scale, 1});
             auto* sr = g->AddComponent<engine::SpriteRenderer>();
             // Art is rasterised for the screen, so a texture pixel is a screen pixel (72 a unit).
             sr->SetSprite(engine::Sprite::Create(textures[static_cast<std::size_t>(i % kTextures)], 72));
@@ -89,8 +93,7 @@ void BM_NaiveCopies(benchmark::State& state) {
     for (int i = 0; i < kSprites; ++i) {
         float x = engine::Random::Range(-8.5f, 8.5f), y = engine::Random::Range(-4.6f, 4.6f), s = engine::Random::Range(0.4f, 0.9f);
         (void)engine::Random::Range(0, 4);
-        (void)s;
-        float px = 64, cx = kWidth / 2.0f + x * 72, cy = kHeight / 2.0f - y * 72;
+        float px = 64 * s, cx = kWidth / 2.0f + x * 72, cy = kHeight / 2.0f - y * 72;
         rects.push_back({cx - px / 2, cy - px / 2, px, px});
     }
     for (auto _ : state) {
@@ -129,10 +132,13 @@ int main(int argc, char** argv) {
     Capture reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // On the software renderer both are bound by SDL's pixel blending; batching pays off in
-    // draw calls (the GPU renderer's cost), not in fill.
+    const double ratio = g_naiveMs > 0 ? g_frameMs / g_naiveMs : 0.0;
     std::printf("batched %.2f ms/frame with %d draw calls; one copy per sprite %.2f ms/frame with %d; batched/copies time %.2f\n",
-                g_frameMs, g_drawCalls, g_naiveMs, kSprites, g_naiveMs > 0 ? g_frameMs / g_naiveMs : 0.0);
-    std::printf("RESULT frame_ms=%.3f draw_calls=%d sprites=%d\n", g_frameMs, g_drawCalls, kSprites);
+                g_frameMs, g_drawCalls, g_naiveMs, kSprites, ratio);
+    if (ratio > 1)
+        std::printf("on this software renderer the one-copy-per-sprite peer is %.0f%% faster than the batched path\n",
+                    (ratio - 1) * 100);
+    std::printf("RESULT frame_ms=%.3f copies_ms=%.3f batched_over_copies=%.3f draw_calls=%d sprites=%d\n", g_frameMs, g_naiveMs,
+                ratio, g_drawCalls, kSprites);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     platform.renderEveryFrame = true;
     GameObject::Create("Camera")->AddComponent<Camera>();
 
-    const char* species[] = {"rex", "sail", "trike"};
+    const char* species[] = {"rex", "sail", "trike", "neck", "wing", "crest"};
     auto mood = AnimatorController::Load("mood");
     Random::InitState(7);
     for (int i = 0; i < kPuppets; ++i) {
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
         float s = Random::Range(kScaleMin, kScaleMax);
         g->transform()->SetLocalScale({s, s, 1});
         auto* r = g->AddComponent<SkeletonRenderer>();
-        if (!r->SetPuppet(species[i % 3])) {
-            std::printf("puppet %s did not load (content folder: %s)\n", species[i % 3], content.c_str());
+        if (!r->SetPuppet(species[i % std::size(species)])) {
+            std::printf("puppet %s did not load (content folder: %s)\n", species[i % std::size(species)], content.c_str());
             return 1;
         }
         auto* a = g->AddComponent<Animator>();

@@ -1,54 +1,135 @@
-// Scratch brush cost: dabs of radius 40 px on a 1920x1080 mask, each with its progress
-// update, against one full pass over the same mask (what a rescan per stamp would cost).
+// Scratch cost of one finger sample, as the dig sees it: the two earth layers (20 x 6.5 units at
+// 108 texels a unit, brushes of 0.42 and 0.30 units) and a bone's own patch, stacked at one
+// place, all stamped by the same sample through the cards' own input path, with their progress
+// notices. Compared with a vectorised full pass counting the erased texels of the same masks,
+// which is what rescanning instead of counting per stamp would cost at best.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <emmintrin.h>
+#include <vector>
 
+#include "engine/core/Core.h"
 #include "engine/core/Random.h"
-#include "engine/scratch/ScratchMask.h"
+#include "engine/scratch/ScratchCard.h"
 
 using namespace engine;
 
+namespace {
+
+// Erased texels of a mask, sixteen bytes at a time (SSE2): per-byte counters over at most 255
+// blocks, folded into a 64-bit sum with SAD.
+long long CountErasedSimd(const ScratchMask& m) {
+    const std::uint8_t* p = m.row(0);
+    const std::size_t n = static_cast<std::size_t>(m.texelCount());
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    std::size_t i = 0;
+    while (i + 16 <= n) {
+        __m128i acc = zero;
+        const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, zero));
+        }
+        total = _mm_add_epi64(total, _mm_sad_epu8(acc, zero));
+    }
+    long long count = _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+    for (; i < n; ++i) count += p[i] == 0;
+    return count;
+}
+
+ScratchCard* Card(const char* name, Vector2 size, float brush) {
+    auto* c = GameObject::Create(name)->AddComponent<ScratchCard>();
+    c->size = size;
+    c->texelsPerUnit = 108;
+    c->brushRadius = brush;
+    return c;
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
 int main() {
-    constexpr int kW = 1920, kH = 1080;
-    constexpr float kRadius = 40;
-    constexpr int kStamps = 20000;
-    constexpr int kPasses = 60;
+    constexpr int kSamples = 20000;
+    constexpr int kPasses = 200;
     using clock = std::chrono::steady_clock;
+    Log::SetEcho(false);
+    HeadlessRunner runner(60);
     Random::InitState(7);
 
-    ScratchMask mask(kW, kH);
-    // Dabs at random places, in short runs like a finger's samples, refreshed before the field
-    // is bare so most of them still find earth to erase.
-    double stampNs = 0;
-    long long erased = 0;
-    float sink = 0;
-    Vector2 p{960, 540};
-    for (int i = 0; i < kStamps; ++i) {
-        if (i % 8 == 0) p = {Random::Range(0.0f, float(kW)), Random::Range(0.0f, float(kH))};
-        Vector2 q{p.x + Random::Range(-30.0f, 30.0f), p.y + Random::Range(-30.0f, 30.0f)};
-        if (i % 2000 == 0) mask.Reset();
-        auto t0 = clock::now();
-        erased += mask.Stamp(q, kRadius);
-        sink += mask.erasedFraction();
-        auto t1 = clock::now();
-        stampNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        p = q;
+    ScratchCard* middle = Card("EarthMiddle", {20, 6.5f}, 0.30f);
+    ScratchCard* top = Card("EarthTop", {20, 6.5f}, 0.42f);
+    ScratchCard* patch = Card("Patch", {1.9f, 1.5f}, 0.42f);
+    runner.Frames(1);
+    std::vector<ScratchCard*> cards{middle, top, patch};
+    float progress = 0;
+    for (ScratchCard* c : cards) c->onProgress.Add([&progress](float p) { progress += p; });
+
+    // Samples the way a finger moves: short runs of nearby points over the field and the patch,
+    // the field covered again now and then so most samples still find earth to erase.
+    std::vector<double> sampleNs;
+    sampleNs.reserve(kSamples);
+    Vector2 p{0, 0};
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 40 == 0) {
+            ScratchInput::PointerUp(0);
+            p = i % 80 == 0 ? Vector2{Random::Range(-1.0f, 1.0f), Random::Range(-0.8f, 0.8f)}
+                            : Vector2{Random::Range(-9.5f, 9.5f), Random::Range(-3.0f, 3.0f)};
+            ScratchInput::PointerDown(0, p);
+        }
+        if (i % 2000 == 0)
+            for (ScratchCard* c : cards) c->Reset();
+        p = p + Vector2{Random::Range(-0.25f, 0.25f), Random::Range(-0.25f, 0.25f)};
+        const auto t0 = clock::now();
+        ScratchInput::PointerMove(0, p);
+        const auto t1 = clock::now();
+        sampleNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
-    double passNs = 0;
-    long long counted = 0;
+    ScratchInput::PointerUp(0);
+
+    // The full passes: every mask the sample stamps, counted with SSE2.
+    std::vector<double> passNs;
+    long long counted = 0, countedPlain = 0;
     for (int i = 0; i < kPasses; ++i) {
-        auto t0 = clock::now();
-        counted += mask.Recount();
-        auto t1 = clock::now();
-        passNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const auto t0 = clock::now();
+        for (ScratchCard* c : cards) counted += CountErasedSimd(c->mask());
+        const auto t1 = clock::now();
+        passNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
-    double stampUs = stampNs / kStamps / 1000.0;
-    double passUs = passNs / kPasses / 1000.0;
-    double ratio = stampUs / passUs;
-    std::printf("mask %dx%d, brush radius %.0f px, %d stamps, %d full passes (checksum %lld %lld %.1f)\n", kW, kH,
-                kRadius, kStamps, kPasses, erased, counted, double(sink));
-    std::printf("stamp with progress: %.3f us; full pass: %.3f us; goal stamp <= full pass / 50 (%.3f)\n", stampUs,
-                passUs, 1.0 / 50);
-    std::printf("RESULT stamp_us=%.3f full_pass_us=%.3f stamp_vs_full_pass=%.4f\n", stampUs, passUs, ratio);
+    double plainNs = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = clock::now();
+        for (ScratchCard* c : cards) {
+            const ScratchMask& m = c->mask();
+            const std::uint8_t* b = m.row(0);
+            for (int k = 0, n = m.texelCount(); k < n; ++k) countedPlain += b[k] == 0;
+        }
+        plainNs += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    }
+    plainNs /= 20;
+
+    double sampleMean = 0;
+    for (double x : sampleNs) sampleMean += x;
+    sampleMean /= kSamples;
+    const double sampleMedian = Median(sampleNs), passMedian = Median(passNs);
+    long long texels = 0;
+    for (ScratchCard* c : cards) texels += c->mask().texelCount();
+    std::printf("masks: 2 x %dx%d earth layers + %dx%d patch (%lld texels); %d samples (checksum %.1f)\n",
+                top->mask().width(), top->mask().height(), patch->mask().width(), patch->mask().height(), texels,
+                kSamples, double(progress));
+    std::printf("one finger sample, every card it stamps, progress included: mean %.3f us, median %.3f us\n",
+                sampleMean / 1000, sampleMedian / 1000);
+    std::printf("full pass over the same masks: SSE2 %.3f us median; byte by byte %.3f us (counts %lld %lld)\n",
+                passMedian / 1000, plainNs / 1000, counted / kPasses, countedPlain / 20);
+    std::printf("goal: sample <= SSE2 pass / 50 (%.3f)\n", 1.0 / 50);
+    std::printf("RESULT sample_us=%.3f simd_pass_us=%.3f sample_vs_simd_pass=%.4f sample_vs_bytewise_pass=%.4f\n",
+                sampleMean / 1000, passMedian / 1000, sampleMean / passMedian, sampleMean / plainNs);
+    Engine::Shutdown();
     return 0;
 }

@@ -1,6 +1,10 @@
-// Tween speed and memory: our pool against tweeny and against a hand-written loop over plain
-// arrays, all easing floats with out-quad. Prints nanoseconds per tween update and creation,
-// heap allocations per tween after warm-up, and a RESULT line last.
+// Tween speed and memory. Float tweens (the fastest path): our pool against tweeny and against a
+// hand-written loop over plain arrays, all easing with out-quad. Transform tweens (what the game
+// really runs: position, rotation and scale of objects) against a hand-written loop moving the
+// same transforms with the same easing, at 10k and 100k objects. tweeny frees per tween, and
+// glibc hands freed memory back to the system between rounds, so its creation would pay page
+// faults ours does not: it is measured both ways, and the RESULT uses the allocator with that
+// trimming off. Each figure is the best of the rounds, with the median and the worst beside it.
 #include <cstdint>  // tweeny's header uses the fixed-width types without including this
 #include <tweeny/tweeny.h>
 
@@ -8,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -56,10 +61,35 @@ float Checksum(const std::vector<float>& v) {
     return s;
 }
 
-struct Cost {
-    double createNs = 1e30;  // per tween
-    double updateNs = 1e30;  // per tween per step
+// Every round's figure, so the spread shows as well as the best.
+struct Spread {
+    std::vector<double> v;
+    void Add(double x) { v.push_back(x); }
+    double best() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+    double worst() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+    double median() const {
+        if (v.empty()) return 0;
+        std::vector<double> s = v;
+        std::nth_element(s.begin(), s.begin() + std::ptrdiff_t(s.size() / 2), s.end());
+        return s[s.size() / 2];
+    }
 };
+
+struct Cost {
+    double createNs = 1e30;  // per tween, best round
+    double updateNs = 1e30;  // per tween per step, best round
+    Spread create, update;
+    void Round(double c, double u) {
+        createNs = std::min(createNs, c);
+        updateNs = std::min(updateNs, u);
+        create.Add(c);
+        update.Add(u);
+    }
+};
+
+void PrintSpread(const char* what, const Spread& s) {
+    std::printf("  %-28s best %8.2f  median %8.2f  worst %8.2f\n", what, s.best(), s.median(), s.worst());
+}
 
 // --- Our library ---
 struct Allocs {
@@ -84,8 +114,7 @@ float RoundOurs(std::vector<float>& values, Cost& best, Allocs* allocs) {
         allocs->count += g_allocs - a0;
         allocs->tweens += kTweens;
     }
-    best.createNs = std::min(best.createNs, Ns(t1 - t0) / kTweens);
-    best.updateNs = std::min(best.updateNs, Ns(t2 - t1) / (double(kTweens) * kSteps));
+    best.Round(Ns(t1 - t0) / kTweens, Ns(t2 - t1) / (double(kTweens) * kSteps));
     return probe;
 }
 
@@ -127,8 +156,7 @@ void RoundTweeny(std::vector<float>& values, std::vector<tweeny::tween<float>>& 
             for (int i = 0; i < kTweens; ++i) values[i] = tweens[i].step(ms);
         const auto t2 = Clock::now();
         g_sink = Checksum(values);
-        best.createNs = std::min(best.createNs, Ns(t1 - t0) / kTweens);
-        best.updateNs = std::min(best.updateNs, Ns(t2 - t1) / (double(kTweens) * kSteps));
+        best.Round(Ns(t1 - t0) / kTweens, Ns(t2 - t1) / (double(kTweens) * kSteps));
     }
 }
 
@@ -190,9 +218,95 @@ void RoundPlain(std::vector<float>& values, Plain& p, Cost& best) {
         for (int s = 0; s < kSteps; ++s) PlainStep(p, kDt);
         const auto t2 = Clock::now();
         g_sink = Checksum(values);
-        best.createNs = std::min(best.createNs, Ns(t1 - t0) / kTweens);
-        best.updateNs = std::min(best.updateNs, Ns(t2 - t1) / (double(kTweens) * kSteps));
+        best.Round(Ns(t1 - t0) / kTweens, Ns(t2 - t1) / (double(kTweens) * kSteps));
     }
+}
+
+// --- Transform tweens: position, rotation and scale of objects ---
+struct Objects {
+    std::vector<engine::Transform*> t;
+    explicit Objects(int n) {
+        t.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) t.push_back(engine::GameObject::Create("o")->transform());
+    }
+    void Home() {
+        for (auto* x : t) {
+            x->SetLocalPosition({0, 0, 0});
+            x->SetLocalEulerAngles({0, 0, 0});
+            x->SetLocalScale({1, 1, 1});
+        }
+    }
+};
+
+constexpr engine::Vector3 kMoveTo{3, 2, 0}, kTurnTo{0, 0, 90}, kScaleTo{2, 2, 2};
+
+// Ours: three tweens per object; returns ns per tween per step.
+double RoundTransformOurs(Objects& o) {
+    using namespace engine;
+    o.Home();
+    for (auto* x : o.t) {
+        Tweens::MoveLocal(x, kMoveTo, kDuration, {.ease = Ease::OutQuad});
+        Tweens::RotateLocal(x, kTurnTo, kDuration, {.ease = Ease::OutQuad});
+        Tweens::Scale(x, kScaleTo, kDuration, {.ease = Ease::OutQuad});
+    }
+    const auto t0 = Clock::now();
+    for (int s = 0; s < kSteps; ++s) Tweens::Step(kDt, kDt);
+    const auto t1 = Clock::now();
+    g_sink = o.t[o.t.size() / 2]->localPosition().x;
+    Tweens::Reset();
+    return Ns(t1 - t0) / (double(o.t.size()) * 3 * kSteps);
+}
+
+// The hand-written loop: the same three motions through the same setters, with the same easing.
+struct Motion {
+    engine::Transform* t;
+    float elapsed;
+    engine::Vector3 fromPos, fromEuler, fromScale;
+};
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void LoopStep(std::vector<Motion>& m, float dt) {
+    for (Motion& x : m) {
+        x.elapsed += dt;
+        const float e = engine::EaseOutQuad(std::min(x.elapsed / kDuration, 1.0f));
+        x.t->SetLocalPosition(x.fromPos + (kMoveTo - x.fromPos) * e);
+        x.t->SetLocalEulerAngles(x.fromEuler + (kTurnTo - x.fromEuler) * e);
+        x.t->SetLocalScale(x.fromScale + (kScaleTo - x.fromScale) * e);
+    }
+}
+
+double RoundTransformLoop(Objects& o, std::vector<Motion>& m) {
+    o.Home();
+    m.clear();
+    for (auto* x : o.t) m.push_back({x, 0, x->localPosition(), x->localEulerAngles(), x->localScale()});
+    const auto t0 = Clock::now();
+    for (int s = 0; s < kSteps; ++s) LoopStep(m, kDt);
+    const auto t1 = Clock::now();
+    g_sink = o.t[o.t.size() / 2]->localPosition().x;
+    return Ns(t1 - t0) / (double(o.t.size()) * 3 * kSteps);
+}
+
+struct TransformResult {
+    int objects;
+    Spread ours, loop, ratio;
+};
+
+TransformResult MeasureTransforms(int objects, int rounds) {
+    TransformResult r{objects, {}, {}, {}};
+    Objects o(objects);
+    std::vector<Motion> m;
+    m.reserve(std::size_t(objects));
+    RoundTransformOurs(o);  // warm-up: the pools grow here once
+    RoundTransformLoop(o, m);
+    for (int i = 0; i < rounds; ++i) {
+        const double a = RoundTransformOurs(o), b = RoundTransformLoop(o, m);
+        r.ours.Add(a);
+        r.loop.Add(b);
+        r.ratio.Add(a / b);
+    }
+    return r;
 }
 
 }  // namespace
@@ -218,6 +332,17 @@ int main() {
         ownedNs = std::min(ownedNs, RoundPlainOwned(values, plainArrays));
     }
     
+    // The same peer with the allocator keeping its freed memory (no trimming, no mmap for big
+    // blocks): its creation no longer pays the page faults of memory handed back between rounds.
+    Cost twTrimmed = tw;
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    Cost twFair;
+    RoundTweeny(values, tweenyTweens, twFair);
+    twFair = Cost{};
+    for (int round = 0; round < kRounds; ++round) RoundTweeny(values, tweenyTweens, twFair);
+
     SequenceAllocs(values, allocs);
     const double allocsPerTween = double(allocs.count) / double(allocs.tweens);
 
@@ -229,7 +354,31 @@ int main() {
     std::printf("(plain loop writing into its own array instead: %.2f ns per update)\n", ownedNs);
     std::printf("value after %d steps: ours %.4f (out-quad at half time: 0.75)\n", kSteps, double(oursEnd));
     std::printf("heap allocations per tween after warm-up (create, update, sequence): %.4f\n", allocsPerTween);
-    std::printf("RESULT update_ratio_vs_plain=%.3f update_ratio_vs_tweeny=%.3f creation_ratio_vs_tweeny=%.3f allocs_per_tween=%.4f\n",
-                ours.updateNs / plain.updateNs, ours.updateNs / tw.updateNs, ours.createNs / tw.createNs, allocsPerTween);
+    std::printf("tweeny with the allocator fair (no trimming): update %.2f ns, create %.2f ns\n", twFair.updateNs, twFair.createNs);
+    std::printf("spread over %d rounds (ns):\n", kRounds);
+    PrintSpread("ours float update", ours.update);
+    PrintSpread("plain float update", plain.update);
+    PrintSpread("ours create", ours.create);
+    PrintSpread("tweeny create (trimming)", twTrimmed.create);
+    PrintSpread("tweeny create (fair)", twFair.create);
+
+    engine::HeadlessRunner runner(60);  // a world for the objects; the float rounds need none
+    engine::Log::SetEcho(false);
+    const TransformResult small = MeasureTransforms(10000, 9);
+    const TransformResult large = MeasureTransforms(100000, 5);
+    for (const TransformResult* r : {&small, &large}) {
+        std::printf("transform tweens, %d objects x (move, rotate, scale), ns per tween per step:\n", r->objects);
+        PrintSpread("ours", r->ours);
+        PrintSpread("hand-written loop", r->loop);
+        PrintSpread("ours / loop (per round)", r->ratio);
+    }
+
+    std::printf("RESULT update_ratio_vs_plain=%.3f transform_update_ratio_vs_loop=%.3f transform_update_ratio_vs_loop_100k=%.3f "
+                "update_ratio_vs_tweeny=%.3f creation_ratio_vs_tweeny=%.3f creation_ratio_vs_tweeny_trimming=%.3f "
+                "allocs_per_tween=%.4f\n",
+                ours.updateNs / plain.updateNs, small.ratio.median(), large.ratio.median(), ours.updateNs / twFair.updateNs,
+                ours.createNs / twFair.createNs, ours.createNs / twTrimmed.createNs, allocsPerTween);
+    runner.Frames(0);
+    engine::Engine::Shutdown();
     return 0;
 }

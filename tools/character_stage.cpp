@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "character_stage: no content folder found; pass --content DIR\n");
         return 2;
     }
-    Resources::SetContentRoot(content);
-
+    // The runner starts a fresh engine; the content folder belongs to it, so it is set after.
     HeadlessRunner runner(o.fps);
+    Resources::SetContentRoot(content);
     Random::InitState(1);
     HeadlessPlatform platform;
     PlatformOptions po;

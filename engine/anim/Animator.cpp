@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -32,7 +33,8 @@ const AnimatorState* AnimatorController::FindState(const std::string& n) const {
 
 std::optional<AnimatorController> AnimatorController::FromJson(const std::string& text, std::string* error) {
     using json = nlohmann::json;
-    json j = json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: copying its values would overflow the stack.
+    json j = TextLimits::JsonDepthWithin(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     auto fail = [&](const std::string& m) -> std::optional<AnimatorController> {
         if (error) *error = m;
         return std::nullopt;

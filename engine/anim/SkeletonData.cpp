@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextLimits.h"
 
 namespace engine {
 
@@ -148,7 +149,8 @@ Curve CurveAt(const json& k, std::size_t idx, const std::string& what) {
 }  // namespace
 
 std::optional<SkeletonData> SkeletonData::FromJson(const std::string& text, std::string* error) {
-    json j = json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: copying its values would overflow the stack.
+    json j = TextLimits::JsonDepthWithin(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     auto fail = [&](const std::string& m) -> std::optional<SkeletonData> {
         if (error) *error = m;
         return std::nullopt;

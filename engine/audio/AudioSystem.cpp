@@ -41,6 +41,8 @@ struct State {
     std::uint32_t nextVoice = 1;
     std::uint32_t nextGroup = 1;
     bool globalPause = false;
+    bool appPause = false;     // the application is paused; composes with the listener's pause
+    bool hold = false;         // something covers the game (a full-screen ad); composes with both
     float master = 1;
     std::vector<VoiceReport> reports;
     std::vector<std::shared_ptr<AudioClip>> released;
@@ -127,6 +129,8 @@ void AudioSystem::Init(AudioBackend backend, AudioSettings settings) {
     s.carry = 0;
     s.scratch.assign(2 * 1024, 0.0f);
     s.globalPause = false;
+    s.appPause = false;
+    s.hold = false;
     s.master = 1;
     s.hook = Engine::AddFrameHook(FrameStage::EndOfFrame, [] { AudioSystem::Step(); });
     s.initialized = true;
@@ -159,6 +163,13 @@ int AudioSystem::activeVoices() { return S().mixer ? S().mixer->activeVoices() :
 void AudioSystem::Step() {
     State& s = S();
     if (!s.initialized) return;
+    if (Engine::paused() != s.appPause) {
+        s.appPause = Engine::paused();
+        MixerCommand c;
+        c.kind = MixerCommand::Kind::GlobalPause;
+        c.flag = s.globalPause || s.appPause || s.hold;
+        s.mixer->Send(std::move(c));
+    }
 
     for (AudioSource* src : Sources()) {
         if (!src->playing_ && src->oneShots_ == 0) continue;
@@ -341,11 +352,22 @@ void AudioSystem::SetGlobalPause(bool paused) {
     s.globalPause = paused;
     MixerCommand c;
     c.kind = MixerCommand::Kind::GlobalPause;
-    c.flag = paused;
+    c.flag = paused || s.appPause || s.hold;
+    s.mixer->Send(std::move(c));
+}
+
+void AudioSystem::SetHold(bool held) {
+    EnsureInit();
+    State& s = S();
+    s.hold = held;
+    MixerCommand c;
+    c.kind = MixerCommand::Kind::GlobalPause;
+    c.flag = s.globalPause || s.appPause || held;
     s.mixer->Send(std::move(c));
 }
 
 bool AudioSystem::globalPause() { return S().globalPause; }
+bool AudioSystem::outputPaused() { return S().globalPause || S().appPause || S().hold; }
 
 void AudioSystem::SetMasterVolume(float v) {
     EnsureInit();

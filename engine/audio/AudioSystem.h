@@ -62,6 +62,10 @@ public:
     static void Seek(AudioSource* s, float seconds);
     static void SetGlobalPause(bool paused);
     static bool globalPause();
+    // Holds every sound while something covers the game, apart from the listener's pause, so
+    // the game's own sound switch cannot undo it.
+    static void SetHold(bool held);
+    static bool outputPaused();              // the listener's pause, the application's or a hold
     static void SetMasterVolume(float v);
     static float masterVolume();
 };

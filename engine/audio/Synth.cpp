@@ -2,6 +2,9 @@
 // defaults are listed where it reads them. Everything is deterministic for a given recipe.
 #include "engine/audio/Synth.h"
 #include "engine/core/Context.h"
+#include <thread>
+#include <optional>
+#include <future>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 
 namespace engine {
 
@@ -622,6 +626,16 @@ std::shared_ptr<AudioClip> Make(const json& recipe, const std::string& name) {
 struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
+    // Sounds being made on the prefetch thread: a Load of one waits for it instead of making it twice.
+    std::unordered_map<std::string, std::shared_future<std::shared_ptr<AudioClip>>> making;
+    std::vector<std::thread> prefetchers;
+    Cache() = default;
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+    ~Cache() {
+        for (auto& t : prefetchers)
+            if (t.joinable()) t.join();
+    }
 };
 Cache& TheCache() { return Context::Current().Get<Cache>(); }
 
@@ -635,7 +649,8 @@ bool ValidName(const std::string& n) {
 }  // namespace
 
 std::shared_ptr<AudioClip> Synth::FromRecipeJson(const std::string& text, const std::string& name) {
-    json j = json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: walking its values would overflow the stack.
+    json j = TextLimits::JsonDepthWithin(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (j.is_discarded()) {
         Log::Error("Synth: sound '" + name + "': the recipe is not valid JSON — fix it in content/sounds");
         return AudioClip::Silent(name, kSilentSeconds);
@@ -645,12 +660,39 @@ std::shared_ptr<AudioClip> Synth::FromRecipeJson(const std::string& text, const 
 
 std::shared_ptr<AudioClip> Synth::FromRecipe(const json& recipe, const std::string& name) { return Make(recipe, name); }
 
+void Synth::Prefetch(const std::string& name) {
+    if (!ValidName(name)) return;  // Load reports it
+    Cache& cache = TheCache();
+    std::optional<std::string> text = Resources::ReadFile("sounds/" + name + ".json");
+    if (!text) return;  // Load reports it
+    std::lock_guard lock(cache.mutex);
+    if (cache.clips.count(name) || cache.making.count(name)) return;
+    auto promise = std::make_shared<std::promise<std::shared_ptr<AudioClip>>>();
+    cache.making.emplace(name, promise->get_future().share());
+    // The thread touches only the recipe it was given and this cache, which joins it before it goes.
+    cache.prefetchers.emplace_back([&cache, name, recipe = std::move(*text), promise] {
+        std::shared_ptr<AudioClip> clip = FromRecipeJson(recipe, name);
+        {
+            std::lock_guard inner(cache.mutex);
+            clip = cache.clips.emplace(name, clip).first->second;
+            cache.making.erase(name);
+        }
+        promise->set_value(clip);
+    });
+}
+
 std::shared_ptr<AudioClip> Synth::Load(const std::string& name) {
     Cache& cache = TheCache();
     {
-        std::lock_guard lock(cache.mutex);
+        std::unique_lock lock(cache.mutex);
         auto it = cache.clips.find(name);
         if (it != cache.clips.end()) return it->second;
+        auto m = cache.making.find(name);
+        if (m != cache.making.end()) {
+            auto pending = m->second;
+            lock.unlock();
+            return pending.get();
+        }
     }
     // Rendered outside the lock so two loads of different sounds run side by side; if two
     // threads race on one name the first to finish wins and both get the same clip.
@@ -669,8 +711,19 @@ std::shared_ptr<AudioClip> Synth::Load(const std::string& name) {
     return it->second;
 }
 
-void Synth::ClearCache() {
+std::size_t Synth::cacheBytes() {
     std::lock_guard lock(TheCache().mutex);
+    std::size_t bytes = 0;
+    for (auto& [name, clip] : TheCache().clips)
+        if (clip) bytes += clip->samples() * static_cast<std::size_t>(clip->channels()) * sizeof(float);
+    return bytes;
+}
+
+void Synth::ClearCache() {
+    for (auto& t : TheCache().prefetchers)
+        if (t.joinable()) t.join();
+    std::lock_guard lock(TheCache().mutex);
+    TheCache().prefetchers.clear();
     TheCache().clips.clear();
 }
 

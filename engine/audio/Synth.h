@@ -33,7 +33,11 @@ public:
     // --- Named recipes from content/sounds (any thread; cached) ---
     // Unknown name or unreadable recipe: logged error and a short silent clip (cached too).
     static std::shared_ptr<AudioClip> Load(const std::string& name);
+    // Starts making a sound on a thread of its own, so a long one (the music) is ready by the time
+    // a scene asks for it without holding up the first frame; Load waits for it if it comes first.
+    static void Prefetch(const std::string& name);
     static void ClearCache();
+    static std::size_t cacheBytes();   // sample bytes of the clips the cache holds
 };
 
 }  // namespace engine

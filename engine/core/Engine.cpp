@@ -19,6 +19,7 @@ struct FrameState {
     std::vector<Hook> hooks;
     int nextHook = 1;
     bool quit = false;
+    bool paused = false;
 };
 FrameState& F() { return Context::Current().Get<FrameState>(); }
 std::vector<Hook>& Hooks() { return F().hooks; }
@@ -42,6 +43,17 @@ void Engine::RemoveFrameHook(int token) {
 
 void Engine::Frame() {
     World& w = World::Get();
+    if (F().paused) {
+        // Only what notices the return (input), what the main thread was handed, the drawing
+        // hooks (a platform draws nothing while paused) and the end of frame (audio holds).
+        Time::BeginPausedFrame();
+        RunHooks(FrameStage::Input);
+        MainThread::Drain();
+        RunHooks(FrameStage::Draw);
+        RunHooks(FrameStage::EndOfFrame);
+        w.FlushDestroyed();
+        return;
+    }
     Time::BeginFrame();
     RunHooks(FrameStage::Input);
     MainThread::Drain();
@@ -75,7 +87,11 @@ void Engine::RequestQuit() { F().quit = true; }
 bool Engine::quitRequested() { return F().quit; }
 void Engine::ClearQuit() { F().quit = false; }
 
-void Engine::NotifyPause(bool paused) { World::Get().BroadcastPause(paused); }
+void Engine::NotifyPause(bool paused) {
+    F().paused = paused;
+    World::Get().BroadcastPause(paused);
+}
+bool Engine::paused() { return F().paused; }
 void Engine::NotifyFocus(bool focused) { World::Get().BroadcastFocus(focused); }
 
 HeadlessRunner::HeadlessRunner(int fps) : fps_(fps > 0 ? fps : 60), clock_(std::make_shared<ManualClock>()) {

@@ -43,7 +43,9 @@ public:
     static void Shutdown();
 
     // --- Application notices (from the platform) ---
+    // While paused a frame moves no time and runs no scene work, routines, tasks or tweens.
     static void NotifyPause(bool paused);
+    static bool paused();
     static void NotifyFocus(bool focused);
     static void RequestQuit();
     static bool quitRequested();

@@ -12,15 +12,16 @@ LogState::~LogState() {
     if (file) std::fclose(file);
 }
 
+// The lock and the fallback are never destroyed: a context torn down at exit still logs.
 std::mutex& Log::Lock() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 
 namespace {
 // Lines written with no context (a worker after shutdown) still reach standard error.
 LogState& Fallback() {
-    static LogState s;
+    static LogState& s = *new LogState;
     return s;
 }
 LogState& State() {

@@ -10,8 +10,9 @@ namespace {
 std::atomic<std::thread::id> g_main{std::this_thread::get_id()};
 }  // namespace
 
+// Never destroyed: a context torn down at exit still takes it.
 std::mutex& MainThread::Lock() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 

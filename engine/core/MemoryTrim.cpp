@@ -19,7 +19,7 @@ struct Hooks {
 };
 
 Hooks& H() {
-    static Hooks h;
+    static Hooks& h = *new Hooks;  // never destroyed: a context torn down at exit removes its hooks here
     return h;
 }
 

@@ -8,8 +8,11 @@ struct SlotTable {
     std::vector<std::uint32_t> freeSlots;
     std::size_t live = 0;
 };
+// Never destroyed: objects and handles held in a program's static variables are destroyed at
+// exit in an order no one controls, possibly after this table, and each still looks itself up
+// here. Left to the process, it is valid for as long as any of them.
 SlotTable& Table() {
-    static SlotTable t;
+    static SlotTable& t = *new SlotTable;
     return t;
 }
 }  // namespace

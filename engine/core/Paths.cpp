@@ -1,6 +1,9 @@
 #include "engine/core/Paths.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/Context.h"
@@ -25,6 +28,37 @@ void Paths::SetUserDir(const std::string& dir) {
     Dir() = dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+}
+
+bool Paths::UserDirWritable(std::string& reason) {
+    namespace fs = std::filesystem;
+    const fs::path dir = userDir();
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        reason = "it is a file, not a folder";
+        return false;
+    }
+    if (!fs::exists(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            reason = "it cannot be made: " + ec.message();
+            return false;
+        }
+    }
+    const fs::path probe = dir / ".write-test";
+    std::FILE* f = std::fopen(probe.string().c_str(), "wb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fputc('k', f) != EOF;
+    const bool closed = std::fclose(f) == 0;
+    fs::remove(probe, ec);
+    if (!written || !closed) {
+        reason = "writing there fails";
+        return false;
+    }
+    return true;
 }
 
 const std::string& Paths::userDir() {

@@ -10,6 +10,9 @@ public:
     static void SetUserDir(const std::string& dir);      // creates it
     static const std::string& userDir();
     static std::string InUserDir(const std::string& relative);
+    // Whether files can be written in the user folder; `reason` says why not (it is a file, it
+    // is read-only, ...). Tried by writing and removing a small file.
+    static bool UserDirWritable(std::string& reason);
 };
 
 }  // namespace engine

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
+#include "engine/core/TextLimits.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -18,12 +17,14 @@ struct ResourceState {
 };
 std::string& Root() { return Context::Current().Get<ResourceState>().root; }
 std::map<std::string, Template>& Templates() { return Context::Current().Get<ResourceState>().templates; }
+// Content files are small; one past the cap is refused by name rather than read whole.
 std::optional<std::string> Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return std::nullopt;
+    std::string error;
+    auto text = TextLimits::ReadFile(p.string(), TextLimits::kContentFileBytes, &error);
+    if (!text) Log::Error("Resources: '" + p.string() + "' " + error + "; refused");
+    return text;
 }
 }  // namespace
 

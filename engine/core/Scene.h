@@ -76,6 +76,9 @@ public:
     // Unknown index or name: logs an error, changes nothing and returns null.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Starts a scene's prepare step (its art and sound) on a worker now, so a load of it
+    // started later, e.g. after a curtain's wait, only builds. Unknown index: nothing happens.
+    static void PrepareSceneAsync(int buildIndex);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene scene);
 

@@ -39,4 +39,15 @@ void Time::BeginFrame(float maxDelta) {
     ++S().frameCount;
 }
 
+void Time::BeginPausedFrame() {
+    if (!S().clock) Reset();
+    double now = S().clock->Now();
+    double dt = now - S().lastReal;
+    S().lastReal = now;
+    if (dt > 0) S().startReal += dt;
+    S().unscaledDelta = 0;
+    S().deltaTime = 0;
+    ++S().frameCount;
+}
+
 }  // namespace engine

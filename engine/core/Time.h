@@ -63,6 +63,9 @@ public:
     // Starts a frame: reads the clock, advances game time by the elapsed real time (clamped to
     // maxDelta, scaled by timeScale) and counts the frame.
     static void BeginFrame(float maxDelta = 0.1f);
+    // A frame of a paused application: neither game time nor real time moves, so every wait
+    // (real-time ones too) holds until the application resumes.
+    static void BeginPausedFrame();
 
 private:
     static TimeState& S() { return Context::CurrentTime(); }

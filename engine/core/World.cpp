@@ -26,15 +26,12 @@ void World::Reset() {
     for (auto& p : pending_)
         if (p->worker.joinable()) p->worker.join();
     pending_.clear();
+    for (auto& e : early_)
+        if (e.worker.joinable()) e.worker.join();
+    early_.clear();
     // Destroy every root of every scene, persistent last.
-    for (auto& s : scenes_) {
-        auto roots = s->roots;
-        for (GameObject* g : roots) DestroyNow(g);
-    }
-    {
-        auto roots = persistent_->roots;
-        for (GameObject* g : roots) DestroyNow(g);
-    }
+    for (auto& s : scenes_) DestroyRoots(*s);
+    DestroyRoots(*persistent_);
     scenes_.clear();
     active_ = nullptr;
     building_ = nullptr;
@@ -298,6 +295,15 @@ void World::SetComponentEnabled(Component* c, bool enabled) {
 
 // --- Hierarchy -----------------------------------------------------------------------------
 
+// Tearing a whole scene down, each root taken out of the list one at a time would shift the rest
+// every time: quadratic in the number of roots. The list is emptied at once instead, so while the
+// scene goes, it lists only roots its teardown itself makes.
+void World::DestroyRoots(SceneData& s) {
+    std::vector<GameObject*> roots;
+    roots.swap(s.roots);
+    for (GameObject* g : roots) DestroyNow(g);
+}
+
 void World::RemoveRoot(GameObject* g) {
     if (!g->scene_) return;
     auto& r = g->scene_->roots;
@@ -508,7 +514,12 @@ std::shared_ptr<AsyncOperation> World::QueueLoad(const SceneDefinition* def, Loa
     p->def = def;
     p->mode = mode;
     p->workerDone = std::make_shared<std::atomic<bool>>(false);
-    if (def->prepare) {
+    auto early = std::find_if(early_.begin(), early_.end(), [def](const EarlyPrepare& e) { return e.def == def; });
+    if (early != early_.end()) {   // already under way (or done): the load waits on that worker
+        p->worker = std::move(early->worker);
+        p->workerDone = early->done;
+        early_.erase(early);
+    } else if (def->prepare) {
         auto done = p->workerDone;
         auto op = p->op;
         auto prep = def->prepare;
@@ -524,6 +535,21 @@ std::shared_ptr<AsyncOperation> World::QueueLoad(const SceneDefinition* def, Loa
     auto op = p->op;
     pending_.push_back(std::move(p));
     return op;
+}
+
+void World::StartPrepare(const SceneDefinition* def) {
+    if (!def->prepare) return;
+    if (std::any_of(early_.begin(), early_.end(), [def](const EarlyPrepare& e) { return e.def == def; })) return;
+    for (auto& p : pending_)
+        if (p->def == def && !p->unload) return;   // its load is already preparing it
+    EarlyPrepare e;
+    e.def = def;
+    e.done = std::make_shared<std::atomic<bool>>(false);
+    e.worker = std::thread([prep = def->prepare, done = e.done] {
+        prep();
+        done->store(true);
+    });
+    early_.push_back(std::move(e));
 }
 
 std::shared_ptr<AsyncOperation> World::QueueUnload(SceneData* s) {
@@ -552,6 +578,7 @@ void World::ProcessSceneOperations() {
             if (p.worker.joinable()) p.worker.join();
         }
         if (p.worker.joinable()) p.worker.join();
+        if (p.op->progress_.load() < 0.9f) p.op->progress_.store(0.9f);   // prepared ahead of the load
         if (!p.op->allowSceneActivation_) {
             // Unloads queued behind a held-back load still run.
             for (std::size_t i = 1; i < pending_.size();) {
@@ -571,8 +598,7 @@ void World::ProcessSceneOperations() {
 }
 
 void World::UnloadSceneNow(SceneData* s) {
-    auto roots = s->roots;
-    for (GameObject* g : roots) DestroyNow(g);
+    DestroyRoots(*s);
     s->isLoaded = false;
     Scene gone(s);
     if (SceneManager::sceneUnloaded.HasHandlers()) SceneManager::sceneUnloaded.Raise(gone);
@@ -767,6 +793,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         return nullptr;
     }
     return World::Get().QueueLoad(def, mode);
+}
+
+void SceneManager::PrepareSceneAsync(int buildIndex) {
+    if (const SceneDefinition* def = BuildSettings::Find(buildIndex)) World::Get().StartPrepare(def);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int buildIndex) {

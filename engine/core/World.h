@@ -70,6 +70,7 @@ public:
         std::shared_ptr<std::atomic<bool>> workerDone;
     };
     std::shared_ptr<AsyncOperation> QueueLoad(const SceneDefinition* def, LoadSceneMode mode);
+    void StartPrepare(const SceneDefinition* def);
     std::shared_ptr<AsyncOperation> QueueUnload(SceneData* s);
     bool deterministic = false;
     bool hasPendingOps() const { return !pending_.empty(); }
@@ -90,10 +91,18 @@ private:
     void DestroyObjectTree(GameObject* g);
     void SetSceneRecursive(GameObject* g, SceneData* s);
     void RemoveRoot(GameObject* g);
+    void DestroyRoots(SceneData& s);  // every root of a scene, in order
     void AddToLists(Component* c);
     void RemoveFromLists(Component* c);
     void Compact(std::vector<Component*>& list, bool& dirty, int Component::*index);
     void ActivateLoad(PendingOp& p);
+    // Prepare steps started ahead of their load; the load takes the worker over.
+    struct EarlyPrepare {
+        const SceneDefinition* def = nullptr;
+        std::thread worker;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<EarlyPrepare> early_;
     void FinishUnload(PendingOp& p);
     void UnloadSceneNow(SceneData* s);
 

@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 #include "engine/core/Context.h"
+#include "engine/input/BackKey.h"
 
 #include <array>
 #include <cstring>
@@ -37,8 +38,10 @@ void Input::BeginFrame() {
 
 void Input::KeyDown(KeyCode k) {
     if (!InRange(k)) return;
-    if (!In().held[Ix(k)]) In().down[Ix(k)] = true;   // key repeat is not a new press
+    const bool pressed = !In().held[Ix(k)];   // key repeat is not a new press
+    if (pressed) In().down[Ix(k)] = true;
     In().held[Ix(k)] = true;
+    if (pressed && k == KeyCode::Escape) BackKey::Press();
 }
 
 void Input::KeyUp(KeyCode k) {

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -22,6 +25,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -79,6 +83,36 @@ nlohmann::ordered_json PrefValue(const Preferences::Value& v) {
     return std::get<std::string>(v);
 }
 
+// Where an object that is drawn or takes touches shows on screen: its own renderer's bounds, its
+// own graphic's rectangle or its own collider's bounds, in screen pixels (origin bottom-left).
+bool OwnScreenRect(GameObject* g, Rect& r) {
+    bool any = false;
+    Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    auto add = [&](Vector3 w) {
+        Vector2 s;
+        if (!ScreenPointOf(g, w, s)) return;
+        lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+        hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+        any = true;
+    };
+    auto addBounds = [&](const Bounds& b) {
+        add(b.min());
+        add(b.max());
+    };
+    if (auto* rr = g->GetComponent<Renderer>()) addBounds(rr->bounds());
+    if (!any && g->GetComponent<Graphic>())
+        if (auto* rt = g->GetComponent<RectTransform>()) {
+            Vector3 c[4];
+            rt->GetWorldCorners(c);
+            for (auto& p : c) add(p);
+        }
+    if (!any)
+        if (auto* c = g->GetComponent<Collider2D>()) addBounds(c->bounds());
+    if (!any) return false;
+    r = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return true;
+}
+
 void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_json& out) {
     nlohmann::ordered_json o;
     o["path"] = g->Path();
@@ -87,9 +121,17 @@ void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_jso
     o["active"] = g->activeInHierarchy();
     Vector3 p = g->transform()->position();
     o["position"] = {p.x, p.y, p.z};
+    // The on-screen centre, for UI and world objects alike; with the rectangle when it is drawn or touched.
+    Rect rect;
     Vector2 s;
-    if (ScreenPointOf(g, p, s)) o["screen"] = {s.x, s.y};
-    else o["screen"] = nullptr;
+    if (OwnScreenRect(g, rect)) {
+        o["screen"] = {rect.x + rect.width / 2, rect.y + rect.height / 2};
+        o["rect"] = {rect.x, rect.y, rect.width, rect.height};
+    } else if (ScreenPointOf(g, p, s)) {
+        o["screen"] = {s.x, s.y};
+    } else {
+        o["screen"] = nullptr;
+    }
     Vector3 ls = g->transform()->localScale();
     o["scale"] = {ls.x, ls.y, ls.z};
     auto comps = nlohmann::ordered_json::array();
@@ -104,6 +146,7 @@ void DumpTree(GameObject* g, const std::string& sceneName, nlohmann::ordered_jso
 void Automation::SetAudioPausedReader(std::function<bool()> reader) { g_audioPaused = std::move(reader); }
 
 std::string Automation::DumpJson(bool pretty) {
+    Canvas::UpdateAll();  // rectangles as they are drawn this frame
     nlohmann::ordered_json j;
     j["frame"] = Time::frameCount();
     j["time"] = Time::timeAsDouble();
@@ -190,7 +233,7 @@ void Automation::Tap(Vector2 p) {
     Frames(1);
 }
 
-void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
+void Automation::Drag(Vector2 a, Vector2 b, double seconds, double rest) {
     if (!target_.platform) return;
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds * target_.fps - 1e-9)));
     target_.platform->QueuePointerDown(a);
@@ -199,6 +242,7 @@ void Automation::Drag(Vector2 a, Vector2 b, double seconds) {
         target_.platform->QueuePointerMove(Vector2::Lerp(a, b, float(i) / float(steps)));
         Frames(1);
     }
+    if (rest > 0) Frames(static_cast<int>(std::ceil(rest * target_.fps - 1e-9)));
     target_.platform->QueuePointerUp(b);
     Frames(1);
 }
@@ -235,6 +279,60 @@ void Automation::Scratch(const Rect& bounds, double seconds) {
     Frames(1);
 }
 
+// A random player for soak runs: mostly taps on what is on screen (so it finds the buttons
+// that lead from scene to scene), plus taps anywhere, drags, scratches, keys, focus and pause.
+// Its own generator, seeded from the run's seed, leaves the game's random numbers alone.
+void Automation::RandomPlay(long long frames) {
+    std::uint64_t state = Random::seed() * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto unit = [&] { return float(next() >> 40) / float(1 << 24); };
+    const float w = float(Screen::width()), h = float(Screen::height());
+    auto anywhere = [&] { return Vector2{unit() * w, unit() * h}; };
+    const long long end = Time::frameCount() + frames;
+    bool focused = true, paused = false;
+    while (Time::frameCount() < end && !quit_) {
+        const float pick = unit();
+        if (pick < 0.6f) {
+            std::vector<Rect> targets;
+            if (pick < 0.5f)
+                for (GameObject* g : GameObject::AllObjects(false)) {
+                    Rect r;
+                    if (g->activeInHierarchy() && ObjectScreenRect(g, r) && r.width > 0 && r.height > 0) targets.push_back(r);
+                }
+            if (targets.empty()) Tap(anywhere());
+            else {
+                const Rect& r = targets[next() % targets.size()];
+                Tap({r.x + unit() * r.width, r.y + unit() * r.height});
+            }
+        } else if (pick < 0.75f) {
+            Drag(anywhere(), anywhere(), 0.1 + unit() * 0.8);
+        } else if (pick < 0.85f) {
+            const Vector2 a = anywhere();
+            Scratch({a.x, a.y, 40 + unit() * 300, 40 + unit() * 300}, 0.2 + unit());
+        } else if (pick < 0.92f) {
+            static const char* keys[] = {"escape", "1", "2", "3", "4", "5"};
+            if (target_.platform) target_.platform->QueueKey(Input::KeyFromName(keys[next() % 6]));
+            Frames(1);
+        } else if (pick < 0.96f) {
+            focused = !focused;
+            if (target_.platform) target_.platform->QueueFocus(focused);
+            Frames(1 + int(next() % 30));
+        } else {
+            paused = !paused;
+            if (target_.platform) target_.platform->QueuePause(paused);
+            Frames(1 + int(next() % 30));
+        }
+        if (!focused && unit() < 0.5f && target_.platform) target_.platform->QueueFocus(focused = true);
+        if (paused && unit() < 0.5f && target_.platform) target_.platform->QueuePause(paused = false);
+        Frames(int(next() % 20));
+    }
+}
+
 bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string& error) {
     std::string line = raw;
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -251,6 +349,19 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         error = "'" + cmd + "': '" + w[i] + "' is not a number";
         return false;
     };
+    // Times become frame counts; past the same bound as 'frames' the count would not fit.
+    auto seconds = [&](std::size_t i, double& v) {
+        if (!num(i, v)) return false;
+        if (v < 0) {
+            error = "'" + cmd + "' needs a time of 0 or more seconds";
+            return false;
+        }
+        if (v * target_.fps > 100000000.0) {
+            error = "'" + cmd + "': " + w[i] + " seconds is more than 100000000 frames";
+            return false;
+        }
+        return true;
+    };
     auto onOff = [&](bool& v) {
         if (w[1] == "on") v = true;
         else if (w[1] == "off") v = false;
@@ -262,8 +373,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     };
     if (cmd == "wait") {
         double s;
-        if (!need(1, "wait SECONDS") || !num(1, s)) return false;
-        if (s < 0) { error = "'wait' needs a time of 0 or more seconds"; return false; }
+        if (!need(1, "wait SECONDS") || !seconds(1, s)) return false;
         Frames(static_cast<int>(std::ceil(s * target_.fps - 1e-9)));
     } else if (cmd == "frames") {
         long long n;
@@ -277,7 +387,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
     } else if (cmd == "tap-object" || cmd == "scratch-object") {
         const bool tap = cmd == "tap-object";
         double s = 0;
-        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !num(2, s))) return false;
+        if (tap ? !need(1, "tap-object NAME") : (!need(2, "scratch-object NAME SECONDS") || !seconds(2, s))) return false;
         GameObject* g = FindObject(w[1]);
         Rect r;
         if (!g) { error = "'" + cmd + "': no active object named '" + w[1] + "'"; return false; }
@@ -286,8 +396,19 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         else Scratch(r, s);
     } else if (cmd == "drag") {
         double x0, y0, x1, y1, s;
-        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !num(5, s)) return false;
+        if (!need(5, "drag X0 Y0 X1 Y1 SECONDS") || !num(1, x0) || !num(2, y0) || !num(3, x1) || !num(4, y1) || !seconds(5, s)) return false;
         Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
+    } else if (cmd == "drag-object") {
+        double s;
+        if (!need(3, "drag-object NAME TARGET_NAME SECONDS") || !num(3, s)) return false;
+        Rect from, to;
+        for (std::size_t i : {1u, 2u}) {
+            GameObject* g = FindObject(w[i]);
+            if (!g) { error = "'drag-object': no active object named '" + w[i] + "'"; return false; }
+            if (!ObjectScreenRect(g, i == 1 ? from : to)) { error = "'drag-object': '" + w[i] + "' is not on screen (no camera)"; return false; }
+        }
+        // A short rest at the target lets what follows the finger catch up before it lifts.
+        Drag(from.center(), to.center(), s, 0.2);
     } else if (cmd == "key") {
         if (!need(1, "key escape|1|2|3|4|5")) return false;
         KeyCode k = Input::KeyFromName(w[1].c_str());
@@ -298,6 +419,11 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         }
         if (target_.platform) target_.platform->QueueKey(k);
         Frames(1);
+    } else if (cmd == "random") {
+        long long n;
+        if (!need(1, "random FRAMES")) return false;
+        if (!ParseInt(w[1], n) || n < 0 || n > 100000000) { error = "'random' needs a whole number of frames from 0 to 100000000"; return false; }
+        RandomPlay(n);
     } else if (cmd == "focus" || cmd == "pause") {
         bool v;
         if (!need(1, "on|off") || !onOff(v)) return false;
@@ -306,6 +432,17 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
             else target_.platform->QueuePause(v);
         }
         Frames(1);
+    } else if (cmd == "stall") {
+        // Blocks the main loop (as a hung frame would), then runs on in real time for a second so
+        // a stall watchdog can see the loop come back and report.
+        double s;
+        if (!need(1, "stall SECONDS") || !num(1, s)) return false;
+        if (s < 0 || s > 60) { error = "'stall' needs a time from 0 to 60 seconds"; return false; }
+        std::this_thread::sleep_for(std::chrono::duration<double>(s));
+        for (int i = 0; i < 60; ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
     } else if (cmd == "screenshot") {
         if (!need(1, "screenshot FILE.png")) return false;
         if (!target_.platform || !target_.platform->Screenshot(w[1])) { error = "'screenshot': could not write '" + w[1] + "'"; return false; }

@@ -4,6 +4,7 @@
 //   wait SECONDS | frames N | tap X Y | tap-object NAME | drag X0 Y0 X1 Y1 SECONDS
 //   scratch-object NAME SECONDS | key escape|1|2|3|4|5 | focus on|off | pause on|off
 //   screenshot FILE.png | dump FILE.json | dump - | quit
+//   random FRAMES (a random player for soak runs, seeded by the run's seed)
 //
 // Screen coordinates are pixels with the origin at the bottom-left. Commands read from a stream
 // run as they arrive, so a bot can read a dump on standard output and decide what to do next.
@@ -51,8 +52,10 @@ public:
     static GameObject* FindObject(const std::string& nameOrPath);   // active objects first
     static bool ObjectScreenRect(GameObject* g, Rect& screenRect);  // drawn bounds on screen
     void Tap(Vector2 screen);
-    void Drag(Vector2 from, Vector2 to, double seconds);
+    // `rest`: seconds the finger stays still at `to` before it lifts, as a hand does when it sets something down.
+    void Drag(Vector2 from, Vector2 to, double seconds, double rest = 0);
     void Scratch(const Rect& screenRect, double seconds);
+    void RandomPlay(long long frames);
 
 private:
     void Frames(int n);

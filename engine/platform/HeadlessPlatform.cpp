@@ -36,10 +36,11 @@ bool HeadlessPlatform::Open(const PlatformOptions& o) {
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     RenderPipeline::BeginDevice(renderer_);
-    Screen::SetSize(w, h);
+    area_ = GameArea(w, h);
+    Screen::SetSize(area_.width, area_.height);
     Screen::SetDpi(o.dpi > 0 ? o.dpi : 96);
     Screen::SetSafeAreaInsets(o.safeArea);
-    Sprite::SetScreenPixelsPerUnit(float(h) / 10);
+    Sprite::SetScreenPixelsPerUnit(float(area_.height) / 10);
     AttachToFrame([this] { OnInput(); }, [this] {
         if (renderEveryFrame) RenderNow();
     });
@@ -58,16 +59,20 @@ void HeadlessPlatform::Close() {
 
 void HeadlessPlatform::RenderNow() {
     if (!renderer_) return;
-    RenderPipeline::Render(renderer_, surface_->w, surface_->h);
+    // The clears fill the whole surface (the bars of a portrait window); drawing stays in the game.
+    const SDL_Rect viewport{area_.x, area_.y, area_.width, area_.height};
+    SDL_RenderSetViewport(renderer_, &viewport);
+    RenderPipeline::Render(renderer_, area_.width, area_.height);
+    SDL_RenderSetViewport(renderer_, nullptr);
     lastFrameDrawn_ = Time::frameCount();
 }
 
 std::uint32_t HeadlessPlatform::ReadPixel(int x, int y) {
-    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
+    if (!surface_ || x < 0 || y < 0 || x >= area_.width || y >= area_.height) return 0;
     if (lastFrameDrawn_ != Time::frameCount()) RenderNow();
     SDL_LockSurface(surface_);
-    const int row = surface_->h - 1 - y;
-    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) + row * surface_->pitch)[x];
+    const int row = area_.y + area_.height - 1 - y;
+    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) + row * surface_->pitch)[area_.x + x];
     SDL_UnlockSurface(surface_);
     return p;
 }

@@ -54,6 +54,7 @@ private:
     std::deque<Queued> queue_;
     std::vector<KeyCode> release_;
     int lastFrameDrawn_ = -1;
+    Area area_;   // the game inside the surface (all of it unless portrait)
     int touches_ = 0;
 };
 

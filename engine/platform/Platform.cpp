@@ -1,5 +1,7 @@
 #include "engine/platform/Platform.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "engine/core/Engine.h"
@@ -13,6 +15,12 @@ namespace engine {
 namespace {
 Platform* g_current = nullptr;
 }
+Platform::Area Platform::GameArea(int w, int h) {
+    if (w >= h || w <= 0 || h <= 0) return {0, 0, w, h};
+    const int gh = std::max(1, (w * 9 + 8) / 16);
+    return {0, (h - gh) / 2, w, gh};
+}
+
 Platform* Platform::current() { return g_current; }
 void Platform::SetCurrent(Platform* p) { g_current = p; }
 

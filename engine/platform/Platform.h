@@ -35,6 +35,14 @@ public:
     virtual bool Screenshot(const std::string& path) = 0;
 
     static Platform* current();
+
+    // Where the game is drawn in a window of this size (pixels, origin top-left): the whole
+    // window when it is landscape; a portrait window shows the landscape game fitted across it
+    // at 16:9, with bars above and below in the scene's clear colour, never cropped or stretched.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Area GameArea(int windowWidth, int windowHeight);
 protected:
     static void SetCurrent(Platform* p);
     // Once the renderer is up: resets input, hooks onInput/onDraw into the frame's input and

@@ -135,8 +135,10 @@ void SdlPlatform::Close() {
 void SdlPlatform::UpdateSize() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    Screen::SetSize(w, h);
-    Sprite::SetScreenPixelsPerUnit(float(h) / 10);
+    output_ = {w, h};
+    area_ = GameArea(w, h);
+    Screen::SetSize(area_.width, area_.height);
+    Sprite::SetScreenPixelsPerUnit(float(area_.height) / 10);
 }
 
 void SdlPlatform::OnInput() {
@@ -144,8 +146,12 @@ void SdlPlatform::OnInput() {
     EventSystem& es = EventSystem::current();
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    const float sx = float(Screen::width()) / float(std::max(1, ww)), sy = float(Screen::height()) / float(std::max(1, wh));
-    auto toScreen = [&](int x, int y) { return Vector2{float(x) * sx, float(Screen::height()) - float(y) * sy}; };
+    // Window points to output pixels, then into the game's area (origin bottom-left).
+    const float sx = float(output_.x) / float(std::max(1, ww)), sy = float(output_.y) / float(std::max(1, wh));
+    auto toScreen = [&](int x, int y) {
+        return Vector2{float(x) * sx - float(area_.x), float(area_.y + area_.height) - float(y) * sy};
+    };
+    auto fingerToScreen = [&](float fx, float fy) { return toScreen(int(fx * float(ww)), int(fy * float(wh))); };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -193,17 +199,17 @@ void SdlPlatform::OnInput() {
             case SDL_FINGERDOWN: {
                 int id = FingerIndex(e.tfinger.fingerId, true);
                 Input::SetTouchCount(static_cast<int>(g_fingers.size()));
-                es.PointerDown(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                es.PointerDown(id, fingerToScreen(e.tfinger.x, e.tfinger.y));
                 break;
             }
             case SDL_FINGERMOTION: {
                 int id = FingerIndex(e.tfinger.fingerId, false);
-                if (id >= 0) es.PointerMove(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                if (id >= 0) es.PointerMove(id, fingerToScreen(e.tfinger.x, e.tfinger.y));
                 break;
             }
             case SDL_FINGERUP: {
                 int id = FingerIndex(e.tfinger.fingerId, false);
-                if (id >= 0) es.PointerUp(id, {e.tfinger.x * float(Screen::width()), (1 - e.tfinger.y) * float(Screen::height())});
+                if (id >= 0) es.PointerUp(id, fingerToScreen(e.tfinger.x, e.tfinger.y));
                 g_fingers.erase(e.tfinger.fingerId);
                 Input::SetTouchCount(static_cast<int>(g_fingers.size()));
                 break;
@@ -222,11 +228,14 @@ void SdlPlatform::OnInput() {
 }
 
 void SdlPlatform::OnDraw() {
-    if (minimised_) return;
-    RenderPipeline::Render(renderer_, Screen::width(), Screen::height());
+    if (minimised_ || Application::isPaused()) return;
+    const SDL_Rect viewport{area_.x, area_.y, area_.width, area_.height};
+    SDL_RenderSetViewport(renderer_, &viewport);
+    RenderPipeline::Render(renderer_, area_.width, area_.height);
+    SDL_RenderSetViewport(renderer_, nullptr);
     if (wantScreenshot_) {
         wantScreenshot_ = false;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, Screen::width(), Screen::height(), 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, output_.x, output_.y, 32, SDL_PIXELFORMAT_ARGB8888);
         if (s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
             if (IMG_SavePNG(s, screenshotPath_.c_str()) != 0) Log::Error("screenshot '" + screenshotPath_ + "' could not be written");
         }
@@ -271,8 +280,9 @@ void SdlPlatform::Run() {
     while (!Engine::quitRequested()) {
         const Uint64 start = SDL_GetPerformanceCounter();
         Engine::Frame();
-        if (minimised_) {
-            SDL_Delay(50);   // nothing to draw; keep the machine quiet
+        if (minimised_ || Application::isPaused()) {
+            // Nothing moves and nothing is drawn: sleep until the window has news.
+            SDL_WaitEventTimeout(nullptr, 250);
             continue;
         }
         // At most 60 frames a second even where the present does not wait for the display

@@ -39,6 +39,8 @@ private:
     std::string rendererName_;
     SafeAreaInsets insets_;
     bool minimised_ = false;
+    Area area_;                 // the game inside the window's output (all of it unless portrait)
+    struct { int x = 0, y = 0; } output_;  // the renderer's output size in pixels
     bool wantScreenshot_ = false;
     std::string screenshotPath_;
     bool rememberWindow_ = false;

@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 
@@ -42,26 +44,31 @@ Camera* Camera::main() {
     return best;
 }
 
+float Camera::orthographicSize() const {
+    if (minimumWidth_ <= 0 || Screen::height() <= 0) return orthographicSize_;
+    return std::max(orthographicSize_, minimumWidth_ / (2 * aspect()));
+}
+
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
 float Camera::aspect() const { return float(Screen::width()) / float(Screen::height()); }
-float Camera::pixelsPerUnit() const { return float(Screen::height()) / (2 * orthographicSize_); }
+float Camera::pixelsPerUnit() const { return float(Screen::height()) / (2 * orthographicSize()); }
 
 Rect Camera::worldRect() const {
     Vector3 p = transform()->position();
-    float h = 2 * orthographicSize_, w = h * aspect();
+    float h = 2 * orthographicSize(), w = h * aspect();
     return {p.x - w / 2, p.y - h / 2, w, h};
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
     Vector3 p = transform()->position();
-    float h = 2 * orthographicSize_, w = h * aspect();
+    float h = 2 * orthographicSize(), w = h * aspect();
     return {p.x + (v.x - 0.5f) * w, p.y + (v.y - 0.5f) * h, p.z + v.z};
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     Vector3 p = transform()->position();
-    float h = 2 * orthographicSize_, w = h * aspect();
+    float h = 2 * orthographicSize(), w = h * aspect();
     return {(world.x - p.x) / w + 0.5f, (world.y - p.y) / h + 0.5f, world.z - p.z};
 }
 

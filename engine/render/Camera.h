@@ -25,8 +25,12 @@ public:
     std::uint64_t creationSequence() const { return creation_; }
 
     // --- View ---
-    float orthographicSize() const { return orthographicSize_; }   // half the view height, world units
+    // Half the view height in world units: the size set, or more on a screen narrower than the
+    // minimum width asks for (so a 4:3 screen shows what a 16:9 one shows, and more above and below).
+    float orthographicSize() const;
     void SetOrthographicSize(float s) { orthographicSize_ = s > 1e-4f ? s : 1e-4f; }
+    float minimumWidth() const { return minimumWidth_; }
+    void SetMinimumWidth(float w) { minimumWidth_ = w > 0 ? w : 0; }   // world units always in view across; 0: none
     bool orthographic() const { return true; }
     float aspect() const;                         // width / height of the screen
     int pixelWidth() const;
@@ -50,6 +54,7 @@ public:
 
 private:
     float orthographicSize_ = 5;
+    float minimumWidth_ = 0;
     float depth_ = 0;
     Color background_{0.19f, 0.30f, 0.47f, 1};
     CameraClearFlags clear_ = CameraClearFlags::SolidColor;

@@ -1,5 +1,7 @@
 #include "engine/render/DrawList.h"
 
+#include <array>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -73,10 +75,50 @@ void Subdivide(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c, in
 constexpr double kSoftwareTexelAreaLimit = double(1u << 30);
 constexpr int kMaxSplitDepth = 6;   // 4096 pieces a triangle: beyond any screen we draw to
 
+// Area of a screen triangle inside [0, w] x [0, h]: whole when its box is inside, else clipped.
+double ScreenArea(const float* a, const float* b, const float* c, float w, float h) {
+    auto area = [](const float* x, const float* y, const float* z) {
+        return std::fabs(double(y[0] - x[0]) * double(z[1] - x[1]) - double(z[0] - x[0]) * double(y[1] - x[1])) / 2;
+    };
+    const float x0 = std::min({a[0], b[0], c[0]}), x1 = std::max({a[0], b[0], c[0]});
+    const float y0 = std::min({a[1], b[1], c[1]}), y1 = std::max({a[1], b[1], c[1]});
+    if (x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h) return area(a, b, c);
+    if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) return 0;
+    // A triangle clipped by four edges has at most seven corners.
+    using Point = std::array<float, 2>;
+    std::array<Point, 8> poly{Point{a[0], a[1]}, Point{b[0], b[1]}, Point{c[0], c[1]}}, next{};
+    std::size_t n = 3;
+    // One edge of the screen at a time: axis 0 or 1, keep the side v >= bound (sign 1) or v <= bound (sign -1).
+    auto clip = [&](int axis, float bound, float sign) {
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& p = poly[i];
+            const Point& q = poly[(i + 1) % n];
+            const float dp = (p[std::size_t(axis)] - bound) * sign, dq = (q[std::size_t(axis)] - bound) * sign;
+            if (dp >= 0) next[m++] = p;
+            if ((dp >= 0) != (dq >= 0)) {
+                const float t = dp / (dp - dq);
+                next[m++] = {p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t};
+            }
+        }
+        poly = next;
+        n = m;
+    };
+    clip(0, 0, 1);
+    clip(0, w, -1);
+    clip(1, 0, 1);
+    clip(1, h, -1);
+    double sum = 0;
+    for (std::size_t i = 1; i + 1 < n; ++i) sum += area(poly[0].data(), poly[i].data(), poly[i + 1].data());
+    return sum;
+}
+
 }  // namespace
 
-void DrawList::Begin(SDL_Renderer* renderer, int, int screenHeight) {
+void DrawList::Begin(SDL_Renderer* renderer, int screenWidth, int screenHeight) {
     renderer_ = renderer;
+    width_ = screenWidth;
+    covered_ = 0;
     SDL_RendererInfo info;
     snap_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     height_ = screenHeight;
@@ -119,6 +161,12 @@ void DrawList::Flush() {
                               2 * sizeof(float), static_cast<int>(xy_.size() / 2), idx_.data(), static_cast<int>(idx_.size()), 4);
         ++drawCalls_;
         triangles_ += static_cast<int>(idx_.size() / 3);
+        for (std::size_t t = 0; t + 2 < idx_.size(); t += 3) {
+            const float* a = &xy_[2 * static_cast<std::size_t>(idx_[t])];
+            const float* b = &xy_[2 * static_cast<std::size_t>(idx_[t + 1])];
+            const float* c = &xy_[2 * static_cast<std::size_t>(idx_[t + 2])];
+            covered_ += ScreenArea(a, b, c, static_cast<float>(width_), static_cast<float>(height_));
+        }
     }
     xy_.clear();
     uv_.clear();

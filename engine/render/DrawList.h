@@ -62,6 +62,9 @@ public:
     void End();
     int drawCalls() const { return drawCalls_; }
     int triangles() const { return triangles_; }
+    // Screen pixels the frame's triangles cover, overdraw included and clipped to the screen:
+    // the software renderer's load, and what its benchmarks hold against a plain blit.
+    double coveredPixels() const { return covered_; }
 
 private:
     struct OutVertex { float x, y; std::uint32_t rgba; float u, v; };
@@ -92,6 +95,8 @@ private:
     std::vector<int> splitIdx_, fan_;
     int texSide_ = 0;   // software renderer: the longer side of the device texture, in texels
     int drawCalls_ = 0, triangles_ = 0;
+    int width_ = 0;
+    double covered_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
 };
 

@@ -204,6 +204,7 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     s.list.End();
     s.stats.drawCalls = s.list.drawCalls();
     s.stats.triangles = s.list.triangles();
+    s.stats.coveredPixels = s.list.coveredPixels();
 }
 
 }  // namespace engine

@@ -34,6 +34,7 @@ struct RenderStats {
     int drawCalls = 0;     // device geometry calls in the last frame
     int renderers = 0;     // world renderers drawn
     int triangles = 0;
+    double coveredPixels = 0;   // screen pixels drawn, overdraw included
 };
 
 class RenderPipeline {

@@ -19,12 +19,21 @@
 #include "engine/render/RenderPipeline.h"
 
 namespace engine {
+namespace {
+bool SoftwareDevice(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
 
 // --- Shared atlas pages: small static textures are packed together so sprites that use
 // different art still share one device texture (and one draw call). ---
 class TextureAtlas {
 public:
-    static constexpr int kPage = 2048;
+    // Pages are smaller on the software renderer, where a page is plain memory and its empty
+    // space would only add to the footprint.
+    static constexpr int kGpuPage = 2048, kSoftwarePage = 1024;
+    int pageSide = kGpuPage;   // of the current device
     static constexpr int kMaxEntry = 512;
     static constexpr int kPad = 2;
 
@@ -46,20 +55,23 @@ public:
         if (device != device_) {
             pages_.clear();   // the old renderer owned the old pages
             device_ = device;
+            pageSide = SoftwareDevice(r) ? kSoftwarePage : kGpuPage;
         }
         const int w = t.width_ + 2 * kPad, h = t.height_ + 2 * kPad;
         for (std::size_t i = 0; i < pages_.size(); ++i)
             if (Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
         if (pages_.size() >= 16) return false;
         Page p;
-        p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPage, kPage);
+        p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pageSide, pageSide);
         if (!p.texture) {
             Log::Error(std::string("atlas page could not be created: ") + SDL_GetError());
             return false;
         }
         SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
-        std::vector<std::uint32_t> clear(static_cast<std::size_t>(kPage) * kPage, 0);
-        SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPage * 4);
+        if (!SoftwareDevice(r)) {   // software pages start zeroed
+            std::vector<std::uint32_t> clear(static_cast<std::size_t>(pageSide) * pageSide, 0);
+            SDL_UpdateTexture(p.texture, nullptr, clear.data(), pageSide * 4);
+        }
         pages_.push_back(std::move(p));
         if (!Fit(pages_.back(), w, h, t)) return false;
         return Upload(static_cast<int>(pages_.size()) - 1, t, r);
@@ -83,13 +95,13 @@ public:
 private:
     bool Fit(Page& p, int w, int h, Texture& t) {
         for (auto& s : p.shelves)
-            if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= kPage) {
+            if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= pageSide) {
                 t.atlasX_ = s.x + kPad;
                 t.atlasY_ = s.y + kPad;
                 s.x += w;
                 return true;
             }
-        if (p.nextY + h > kPage) return false;
+        if (p.nextY + h > pageSide) return false;
         p.shelves.push_back({p.nextY, h, w});
         t.atlasX_ = kPad;
         t.atlasY_ = p.nextY + kPad;
@@ -253,6 +265,9 @@ bool DocumentSize(RsvgHandle* h, double& w, double& hgt) {
 
 }  // namespace
 
+// Draws an opened document (the handle is given up) at widthPx x heightPx, 0s as FromSvgString.
+std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, const std::string& name);
+
 // --- Texture ---
 
 Texture::Texture(int width, int height, std::string name)
@@ -288,14 +303,41 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, const std::strin
     return t;
 }
 
+void Texture::RestorePixels() const {
+    std::lock_guard lock(pixelMutex_);
+    if (!released_) return;
+    auto again = FromSvgFile(source_, width_, height_);
+    if (again->width() == width_ && again->height() == height_ && !again->isPlaceholder()) pixels_.swap(again->pixels_);
+    else pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);   // the file went away: logged above
+    released_ = false;
+}
+
+void Texture::ReleasePixels() {
+    std::lock_guard lock(pixelMutex_);
+    if (!releasable_ || released_ || dynamic_) return;
+    std::vector<std::uint32_t>().swap(pixels_);
+    released_ = true;
+}
+
+const std::uint32_t* Texture::pixels() const {
+    if (released_) RestorePixels();
+    return pixels_.data();
+}
+
+std::uint32_t* Texture::mutablePixels() {
+    if (released_) RestorePixels();
+    releasable_ = false;
+    return pixels_.data();
+}
+
 std::uint32_t Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+    return pixels()[static_cast<std::size_t>(y) * width_ + x];
 }
 
 void Texture::SetPixel(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<std::size_t>(y) * width_ + x] = argb;
+    mutablePixels()[static_cast<std::size_t>(y) * width_ + x] = argb;
 }
 
 void Texture::MarkDirty() { MarkDirty(0, 0, width_, height_); }
@@ -323,9 +365,13 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
         dirtyX0_ = dirtyY0_ = 0;
         dirtyX1_ = width_;
         dirtyY1_ = height_;
+        if (released_) RestorePixels();
         if (!dynamic_ && width_ <= TextureAtlas::kMaxEntry && height_ <= TextureAtlas::kMaxEntry)
             TextureAtlas::Get().Place(*this, renderer, dev);
-        if (atlasPage_ >= 0) dirty_ = false;
+        if (atlasPage_ >= 0) {
+            dirty_ = false;
+            ReleasePixels();
+        }
     }
     if (atlasPage_ >= 0) {
         if (dirty_) {   // a static texture written after its upload: refresh its slot
@@ -333,7 +379,7 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
             SDL_UpdateTexture(TextureAtlas::Get().PageTexture(atlasPage_), &r, pixels_.data(), width_ * 4);
             dirty_ = false;
         }
-        const float s = 1.0f / TextureAtlas::kPage;
+        const float s = 1.0f / TextureAtlas::Get().pageSide;
         return {TextureAtlas::Get().PageTexture(atlasPage_), atlasX_ * s, atlasY_ * s, (atlasX_ + width_) * s,
                 (atlasY_ + height_) * s};
     }
@@ -345,18 +391,18 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
             return {};
         }
         SDL_SetTextureBlendMode(own_, SDL_BLENDMODE_BLEND);
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
-            SDL_SetTextureScaleMode(own_, SDL_ScaleModeLinear);
+        if (!SoftwareDevice(renderer)) SDL_SetTextureScaleMode(own_, SDL_ScaleModeLinear);
         dirty_ = true;
         dirtyX0_ = dirtyY0_ = 0;
         dirtyX1_ = width_;
         dirtyY1_ = height_;
     }
     if (dirty_) {
+        if (released_) RestorePixels();
         SDL_Rect r{dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_};
         SDL_UpdateTexture(own_, &r, pixels_.data() + static_cast<std::size_t>(dirtyY0_) * width_ + dirtyX0_, width_ * 4);
         dirty_ = false;
+        if (!dynamic_) ReleasePixels();
     }
     return {own_, 0, 0, 1, 1};
 }
@@ -381,6 +427,13 @@ bool Texture::SvgSize(std::string_view svg, float& width, float& height, const s
 std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthPx, int heightPx, const std::string& name) {
     RsvgHandle* h = OpenSvg(svg, name);
     if (!h) return Placeholder();
+    return RasteriseSvg(h, widthPx, heightPx, name);
+}
+
+std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, const std::string& name) {
+    using T = Texture;
+    constexpr int kMaxSide = T::kMaxSide;
+    auto Placeholder = [] { return T::Placeholder(); };
     double dw = 0, dh = 0;
     if (!DocumentSize(h, dw, dh)) {
         Log::Error("SVG '" + name + "' has no size (no width/height and no viewBox)");
@@ -388,7 +441,8 @@ std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthP
         return Placeholder();
     }
     if (dw > kMaxSide || dh > kMaxSide) {
-        Log::Error("SVG '" + name + "' is " + std::to_string(int(dw)) + "x" + std::to_string(int(dh)) +
+        Log::Error("SVG '" + name + "' is " + std::to_string(std::llround(std::min(dw, 1e15))) + "x" +
+                   std::to_string(std::llround(std::min(dh, 1e15))) +
                    " pixels, more than " + std::to_string(kMaxSide) + " a side; refused");
         g_object_unref(h);
         return Placeholder();
@@ -408,7 +462,11 @@ std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthP
         g_object_unref(h);
         return Placeholder();
     }
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hh);
+    // Cairo draws straight into the texture's (zeroed) pixels: one raster in memory, not two.
+    auto t = std::make_shared<Texture>(w, hh, name);
+    std::uint32_t* px = t->mutablePixels();
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_ARGB32,
+                                                                w, hh, w * 4);
     if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
         Log::Error("SVG '" + name + "': no memory for a " + std::to_string(w) + "x" + std::to_string(hh) + " raster");
         cairo_surface_destroy(surf);
@@ -421,32 +479,25 @@ std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthP
     bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
     cairo_destroy(cr);
     g_object_unref(h);
+    cairo_surface_flush(surf);
+    cairo_surface_destroy(surf);
     if (!ok) {
         Log::Error("SVG '" + name + "' could not be drawn: " + (err ? err->message : "unknown error"));
         if (err) g_error_free(err);
-        cairo_surface_destroy(surf);
         return Placeholder();
     }
-    cairo_surface_flush(surf);
-    auto t = std::make_shared<Texture>(w, hh, name);
-    const unsigned char* data = cairo_image_surface_get_data(surf);
-    const int stride = cairo_image_surface_get_stride(surf);
-    for (int y = 0; y < hh; ++y) {
-        const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint32_t* dst = t->mutablePixels() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
-            std::uint32_t p = src[x];
-            std::uint32_t a = p >> 24;
-            if (a == 0) { dst[x] = 0; continue; }
-            if (a == 255) { dst[x] = p; continue; }
-            std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
-            std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
-            std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
-            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
+    const std::size_t n = static_cast<std::size_t>(w) * hh;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
+        const std::uint32_t p = px[i];
+        const std::uint32_t a = p >> 24;
+        if (a == 0) { px[i] = 0; continue; }
+        if (a == 255) continue;
+        std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
+        std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
+        std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
+        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
-    cairo_surface_destroy(surf);
     return t;
 }
 
@@ -523,6 +574,12 @@ struct CacheState {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Texture>> textures;
     std::map<std::string, std::pair<float, float>> sizes;
+    std::map<std::string, RsvgHandle*> opened;
+    void DropOpened() {
+        for (auto& [path, h] : opened) g_object_unref(h);
+        opened.clear();
+    }
+    ~CacheState() { DropOpened(); }
 };
 CacheState& CS() { return Context::Current().Get<CacheState>(); }
 std::map<std::string, std::shared_ptr<Texture>>& Cache() { return CS().textures; }
@@ -543,10 +600,42 @@ std::shared_ptr<Texture> Store(const std::string& key, std::shared_ptr<Texture> 
 
 float TextureCache::BucketScale(float scale) {
     if (!(scale > 0)) return 1;
-    // Quarter-octave steps, rounded up so a raster is never smaller than asked.
-    float steps = std::ceil(std::log2(scale) * 4 - 1e-3f);
-    return std::pow(2.0f, steps / 4);
+    // Sixteenth-octave steps, rounded up so a raster is never smaller than asked: close to the
+    // size drawn (coarser steps made full-screen art up to 40 % more pixels than the screen).
+    float steps = std::ceil(std::log2(scale) * 16 - 1e-3f);
+    return std::pow(2.0f, steps / 16);
 }
+
+namespace {
+// A document opened for its size is kept until its raster is made, so a file is parsed once.
+RsvgHandle* TakeOpened(const std::string& full) {
+    std::lock_guard lock(CS().mutex);
+    auto it = CS().opened.find(full);
+    if (it == CS().opened.end()) return nullptr;
+    RsvgHandle* h = it->second;
+    CS().opened.erase(it);
+    return h;
+}
+
+// Opens the file (or takes the handle its size was read from) and remembers its size.
+RsvgHandle* OpenSvgFile(const std::string& full, const std::string& path, double& dw, double& dh) {
+    RsvgHandle* h = TakeOpened(full);
+    if (!h) {
+        std::string text;
+        if (!ReadWholeFile(full, text, "SVG file")) return nullptr;
+        h = OpenSvg(text, path);
+        if (!h) return nullptr;
+    }
+    if (!DocumentSize(h, dw, dh)) {
+        Log::Error("SVG '" + path + "' has no size (no width/height and no viewBox)");
+        g_object_unref(h);
+        return nullptr;
+    }
+    std::lock_guard lock(CS().mutex);
+    Sizes()[full] = {float(dw), float(dh)};
+    return h;
+}
+}  // namespace
 
 std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale) {
     float bucket = BucketScale(scale);
@@ -555,22 +644,23 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     std::snprintf(key, sizeof key, "@%.4f", bucket);
     std::string k = "svg:" + full + key;
     if (auto t = Cached(k)) return t;
-    std::string text;
-    if (!ReadWholeFile(full, text, "SVG file")) return Texture::Placeholder();
-    float dw = 0, dh = 0;
-    if (!Texture::SvgSize(text, dw, dh, path)) return Texture::Placeholder();
-    {
-        std::lock_guard lock(CS().mutex);
-        Sizes()[full] = {dw, dh};
-    }
+    double ddw = 0, ddh = 0;
+    RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
+    if (!h) return Texture::Placeholder();
+    const float dw = float(ddw), dh = float(ddh);
     float s = bucket;
     float side = std::max(dw, dh) * s;
     if (side > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);   // largest raster allowed
     int w = std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f)));
-    int h = std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f)));
+    int hh = std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f)));
     w = std::min(w, Texture::kMaxSide);
-    h = std::min(h, Texture::kMaxSide);
-    return Store(k, Texture::FromSvgString(text, w, h, path));
+    hh = std::min(hh, Texture::kMaxSide);
+    auto t = RasteriseSvg(h, w, hh, path);
+    if (!t->isPlaceholder()) {
+        t->source_ = full;
+        t->releasable_ = true;
+    }
+    return Store(k, std::move(t));
 }
 
 bool TextureCache::SvgSize(const std::string& path, float& width, float& height) {
@@ -584,11 +674,14 @@ bool TextureCache::SvgSize(const std::string& path, float& width, float& height)
             return true;
         }
     }
-    std::string text;
-    if (!ReadWholeFile(full, text, "SVG file")) return false;
-    if (!Texture::SvgSize(text, width, height, path)) return false;
+    double dw = 0, dh = 0;
+    RsvgHandle* h = OpenSvgFile(full, path, dw, dh);
+    if (!h) return false;
+    width = float(dw);
+    height = float(dh);
     std::lock_guard lock(CS().mutex);
-    Sizes()[full] = {width, height};
+    auto [it, inserted] = CS().opened.emplace(full, h);
+    if (!inserted) g_object_unref(h);
     return true;
 }
 
@@ -604,12 +697,14 @@ void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(
 void TextureCache::Trim() {
     std::lock_guard lock(CS().mutex);
     std::erase_if(Cache(), [](const auto& kv) { return kv.second.use_count() == 1; });
+    CS().DropOpened();
 }
 
 void TextureCache::Clear() {
     std::lock_guard lock(CS().mutex);
     Cache().clear();
     Sizes().clear();
+    CS().DropOpened();
 }
 
 std::size_t TextureCache::size() {
@@ -621,8 +716,21 @@ std::size_t TextureCache::bytes() {
     std::lock_guard lock(CS().mutex);
     std::size_t total = 0;
     for (const auto& [key, texture] : Cache())
-        total += static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * sizeof(std::uint32_t);
+        total += texture->cpuBytes();
     return total;
+}
+
+std::vector<TextureCache::Entry> TextureCache::Entries() {
+    std::vector<Entry> out;
+    {
+        std::lock_guard lock(CS().mutex);
+        for (const auto& [key, texture] : Cache())
+            out.push_back({key, texture->width(), texture->height(), texture.use_count() - 1, texture->cpuBytes()});
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return std::int64_t(a.width) * a.height > std::int64_t(b.width) * b.height;
+    });
+    return out;
 }
 
 void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }

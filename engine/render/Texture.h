@@ -55,8 +55,10 @@ public:
     bool isPlaceholder() const { return placeholder_; }
 
     // --- Pixels (CPU copy, straight alpha, one uint32 per pixel 0xAARRGGBB) ---
-    const std::uint32_t* pixels() const { return pixels_.data(); }
-    std::uint32_t* mutablePixels() { return pixels_.data(); }
+    // Cached SVG art drops its CPU copy once the device holds it; reading the pixels again
+    // rasterises the source anew (rare: masks' outlines, a new device).
+    const std::uint32_t* pixels() const;
+    std::uint32_t* mutablePixels();   // the caller writes: this texture keeps its CPU copy
     std::uint32_t GetPixel(int x, int y) const;                // y down from the top row; 0 outside
     void SetPixel(int x, int y, std::uint32_t argb);
     // Tells the renderer which pixels changed since the last draw (whole texture by default).
@@ -64,6 +66,7 @@ public:
     void MarkDirty(int x, int y, int w, int h);
     // Textures updated often stay out of the shared atlas pages.
     bool dynamic() const { return dynamic_; }
+    std::size_t cpuBytes() const { return released_ ? 0 : pixels_.size() * sizeof(std::uint32_t); }
 
     // --- Device side (main thread; used by the draw path) ---
     struct Binding {
@@ -81,7 +84,14 @@ private:
     friend class TextureAtlas;
     int width_ = 0, height_ = 0;
     std::string name_;
-    std::vector<std::uint32_t> pixels_;
+    void RestorePixels() const;
+    void ReleasePixels();
+    friend class TextureCache;
+    mutable std::vector<std::uint32_t> pixels_;
+    std::string source_;               // SVG file the pixels can be made again from
+    bool releasable_ = false;
+    mutable std::atomic<bool> released_{false};
+    mutable std::mutex pixelMutex_;
     bool placeholder_ = false;
     bool dynamic_ = false;
     // Device state.
@@ -110,7 +120,9 @@ public:
     static void Trim();              // forgets textures no one else holds (after scene unloads)
     static void Clear();             // forgets everything (tests, shutdown)
     static std::size_t size();
-    static std::size_t bytes();      // pixel bytes of the textures the cache holds
+    static std::size_t bytes();      // CPU pixel bytes the cache's textures hold (device copies aside)
+    struct Entry { std::string key; int width, height; long uses; std::size_t cpuBytes; };
+    static std::vector<Entry> Entries();   // what the cache holds, largest first (memory reports)
 };
 
 // Resolves a content-relative path (absolute paths pass through).

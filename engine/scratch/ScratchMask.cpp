@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -25,6 +28,27 @@ ScratchMask::ScratchMask(int width, int height)
       texels_(static_cast<std::size_t>(width_) * height_, kCovered) {}
 
 namespace {
+
+// Erased texels among n bytes. A stamp's rows are tens to hundreds of texels and a finger sample
+// visits hundreds of rows over several cards, so this runs sixteen texels at a time where it can.
+int CountErased(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    long long count = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    while (i + 16 <= n) {
+        __m128i acc = zero;  // per-byte counters, folded before they can wrap
+        const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+        for (std::size_t b = 0; b < blocks; ++b, i += 16)
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
+        total = _mm_add_epi64(total, _mm_sad_epu8(acc, zero));
+    }
+    count = _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+#endif
+    for (; i < n; ++i) count += p[i] == ScratchMask::kErased;
+    return static_cast<int>(count);
+}
 
 struct Span {
     float lo = std::numeric_limits<float>::infinity();
@@ -104,11 +128,9 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
         const int i1 = std::min(width_ - 1, static_cast<int>(fr));
         if (i0 > i1) continue;
         std::uint8_t* p = texels_.data() + static_cast<std::size_t>(j) * width_;
-        int rowNew = 0;
-        for (int i = i0; i <= i1; ++i) {
-            rowNew += p[i] != kErased;
-            p[i] = kErased;
-        }
+        const std::size_t span = static_cast<std::size_t>(i1 - i0 + 1);
+        const int rowNew = static_cast<int>(span) - CountErased(p + i0, span);
+        if (rowNew) std::memset(p + i0, kErased, span);
         if (rowNew) {
             newly += rowNew;
             dx0 = std::min(dx0, i0);
@@ -135,7 +157,7 @@ void ScratchMask::Reset() {
 }
 
 int ScratchMask::Recount() const {
-    return static_cast<int>(std::count(texels_.begin(), texels_.end(), kErased));
+    return CountErased(texels_.data(), texels_.size());
 }
 
 float ScratchMask::erasedFraction() const {

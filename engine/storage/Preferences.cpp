@@ -2,12 +2,16 @@
 #include "engine/core/Context.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,12 +25,110 @@ namespace {
 // preceding bytes. Keys and texts are raw bytes, so any character is allowed.
 constexpr char kMagic[8] = {'D', 'M', 'P', 'R', 'E', 'F', '1', '\n'};
 
+bool WriteAtomically(const std::string& path, const std::string& data);
+
+// Writes snapshots off the calling thread. Only the newest snapshot waiting is kept: a save
+// asked for while another is on its way replaces the one still queued.
+class Writer {
+public:
+    Writer() : owner_(::getpid()), thread_([this] { Loop(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();  // the loop writes what is queued before it stops
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // A forked child has none of its parent's threads: it needs a writer of its own.
+    bool ownedByThisProcess() const { return owner_ == ::getpid(); }
+
+    bool Queue(std::string path, std::string data) {
+        bool ok;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            pendingPath_ = std::move(path);
+            pending_ = std::move(data);
+            hasPending_ = true;
+            ++queued_;
+            ok = lastOk_;
+        }
+        wake_.notify_one();
+        return ok;
+    }
+
+    bool Flush() {
+        std::unique_lock<std::mutex> lock(m_);
+        const std::uint64_t target = queued_;
+        idle_.wait(lock, [&] { return done_ >= target; });
+        return lastOk_;
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return hasPending_ || stop_; });
+            if (!hasPending_) return;  // stopping with nothing queued
+            std::string path = std::move(pendingPath_), data = std::move(pending_);
+            hasPending_ = false;
+            const std::uint64_t upTo = queued_;
+            lock.unlock();
+            const bool ok = WriteAtomically(path, data);
+            lock.lock();
+            lastOk_ = ok;
+            done_ = upTo;
+            idle_.notify_all();
+        }
+    }
+
+    const pid_t owner_;
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    std::string pendingPath_, pending_;
+    bool hasPending_ = false, stop_ = false, lastOk_ = true;
+    std::uint64_t queued_ = 0, done_ = 0;
+    std::thread thread_;  // last: starts once everything above exists
+};
+
 struct PreferenceState {
     std::map<std::string, Preferences::Value> values;
     std::string path;
+    std::unique_ptr<Writer> writer;
+    PreferenceState() = default;
+    PreferenceState(const PreferenceState&) = delete;
+    PreferenceState& operator=(const PreferenceState&) = delete;
+    ~PreferenceState() {
+        // A forked child's copy of its parent's writer has no thread behind it: left alone.
+        if (writer && !writer->ownedByThisProcess()) (void)writer.release();
+    }
 };
-std::map<std::string, Preferences::Value>& Values() { return Context::Current().Get<PreferenceState>().values; }
-std::string& FilePath() { return Context::Current().Get<PreferenceState>().path; }
+PreferenceState& State() { return Context::Current().Get<PreferenceState>(); }
+std::map<std::string, Preferences::Value>& Values() { return State().values; }
+std::string& FilePath() { return State().path; }
+
+Writer& TheWriter() {
+    PreferenceState& st = State();
+    if (st.writer && !st.writer->ownedByThisProcess()) (void)st.writer.release();
+    if (!st.writer) st.writer = std::make_unique<Writer>();
+    return *st.writer;
+}
+
+// Waits for queued writes, then stops the writer (a later save starts another).
+bool StopWriter() {
+    PreferenceState& st = State();
+    if (!st.writer) return true;
+    if (!st.writer->ownedByThisProcess()) {
+        (void)st.writer.release();
+        return true;
+    }
+    const bool ok = st.writer->Flush();
+    st.writer.reset();
+    return ok;
+}
 
 std::uint32_t Crc32(const std::string& data) {
     static std::uint32_t table[256];
@@ -166,42 +268,96 @@ const std::map<std::string, Preferences::Value>& Preferences::All() { return Val
 const std::string& Preferences::path() { return FilePath(); }
 
 void Preferences::Close() {
+    StopWriter();
     Values().clear();
     FilePath().clear();
 }
 
+namespace {
+bool Load(const std::string& path, std::map<std::string, Preferences::Value>& out, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+        why = "it cannot be read";
+        return false;
+    }
+    return Parse(ss.str(), out, why);
+}
+}  // namespace
+
 void Preferences::Open(const std::string& path) {
     namespace fs = std::filesystem;
+    StopWriter();  // whatever was queued for the previous file lands first
     FilePath() = path;
     Values().clear();
     std::error_code ec;
     if (!fs::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string data = ss.str();
     std::map<std::string, Value> loaded;
     std::string why;
-    if (in.bad() || !Parse(data, loaded, why)) {
-        if (why.empty()) why = "it cannot be read";
-        std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
-        fs::rename(path, aside, ec);
-        Log::Error("Preferences file '" + path + "' is unusable: " + why + ". It was kept as '" + aside +
-                   "' and the game starts with fresh preferences.");
+    if (Load(path, loaded, why)) {
+        Values() = std::move(loaded);
         return;
     }
-    Values() = std::move(loaded);
+    std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".corrupt-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    const std::string backup = path + ".bak";
+    std::map<std::string, Value> saved;
+    std::string whyBackup;
+    if (fs::exists(backup, ec) && Load(backup, saved, whyBackup)) {
+        Values() = std::move(saved);  // the next save writes the file again; the backup stays as it is
+        Log::Error("Preferences file '" + path + "' is unusable: " + why + ". It was kept as '" + aside +
+                   "' and the last good copy '" + backup + "' was loaded instead.");
+        return;
+    }
+    Log::Error("Preferences file '" + path + "' is unusable: " + why + ". It was kept as '" + aside +
+               "' and the game starts with fresh preferences.");
 }
 
 bool Preferences::Save() {
-    namespace fs = std::filesystem;
     const std::string& path = FilePath();
     if (path.empty()) return true;  // in-memory store (tests)
+    return TheWriter().Queue(path, Serialize());
+}
+
+bool Preferences::Flush() {
+    PreferenceState& st = State();
+    if (!st.writer || !st.writer->ownedByThisProcess()) return true;
+    return st.writer->Flush();
+}
+
+namespace {
+// The current file is kept as the backup by a hard link (no copy), made under a temporary name
+// and renamed over the old backup, so a backup is always whole. Without hard links (some card
+// file systems) the file is copied instead.
+void KeepBackup(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    const std::string backup = path + ".bak", staging = backup + ".tmp";
+    ::unlink(staging.c_str());
+    if (::link(path.c_str(), staging.c_str()) != 0) {
+        fs::copy_file(path, staging, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            Log::Warning("Preferences: no backup of '" + path + "' could be kept: " + ec.message());
+            return;
+        }
+        if (int fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0)
+        Log::Warning("Preferences: no backup of '" + path + "' could be kept: " + std::strerror(errno));
+}
+
+bool WriteAtomically(const std::string& path, const std::string& data) {
+    namespace fs = std::filesystem;
     std::error_code ec;
     fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
     std::string tmp = path + ".tmp";
-    std::string data = Serialize();
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         Log::Error("Preferences: cannot write '" + tmp + "': " + std::strerror(errno));
@@ -220,8 +376,13 @@ bool Preferences::Save() {
         buf += w;
         left -= static_cast<std::size_t>(w);
     }
-    ::fsync(fd);
+    if (::fsync(fd) != 0) {
+        Log::Error("Preferences: flushing '" + tmp + "' failed: " + std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
     ::close(fd);
+    KeepBackup(path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         Log::Error("Preferences: cannot replace '" + path + "': " + std::strerror(errno));
         return false;
@@ -234,5 +395,6 @@ bool Preferences::Save() {
     }
     return true;
 }
+}  // namespace
 
 }  // namespace engine

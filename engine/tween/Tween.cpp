@@ -297,6 +297,17 @@ void SlowStep(std::uint32_t slot) {
 // curve), which the general path handles before the next run begins.
 template <typename P>
 inline bool ApplyBetween(P& payload, float p) { return Apply(payload, p); }
+// Transform channels between their ends: three lanes at once, no exact-ends mix.
+inline bool ApplyBetween(ChannelPayload& c, float p) {
+    if (c.needsLive && !c.live) return false;
+    float v[4];
+    v[0] = c.from[0] + (c.to[0] - c.from[0]) * p;
+    v[1] = c.from[1] + (c.to[1] - c.from[1]) * p;
+    v[2] = c.from[2] + (c.to[2] - c.from[2]) * p;
+    v[3] = c.from[3] + (c.to[3] - c.from[3]) * p;
+    c.ops->write(c.target, v, c.mask);
+    return true;
+}
 
 constexpr std::uint16_t kFastMask = kRunning | kOwned | kDead | kPaused | kSlow | kUnscaled;
 

@@ -70,6 +70,7 @@ public:
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
     Vector2 referenceResolution{1920, 1080};
     float matchWidthOrHeight = 0.5f;   // 0 follows the width, 1 the height
+    bool expand = false;               // instead: the whole reference rectangle always fits, the canvas grows the other way
     float scaleFactor = 1;             // constant pixel size mode
     float ComputeScale(int screenWidth, int screenHeight) const;
 };

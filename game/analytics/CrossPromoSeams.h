@@ -14,6 +14,10 @@
 
 #include "engine/core/Core.h"
 
+namespace engine {
+class Texture;
+}
+
 // A picture for the cross-promotion button: downloaded bytes or art set in the scene.
 struct PromoSprite {
     std::string art;           // name of scene-set art (the defaults); empty for a download
@@ -23,6 +27,9 @@ struct PromoSprite {
     int height = 0;            // pixels
     engine::Rect rect;         // the part of the texture shown: the whole of it
     engine::Vector2 pivot;     // (0, 0): the bottom-left corner
+    // The decoded picture of a download, made by the decoder off the main thread so that
+    // showing it costs the frame nothing; null when the decoder only read the header.
+    std::shared_ptr<engine::Texture> texture;
 };
 using PromoSpriteRef = std::shared_ptr<const PromoSprite>;
 
@@ -41,8 +48,8 @@ struct AnalyticsUiSeam {
     static inline ButtonFinder findButton;  // the button component on an object, or null
     static inline ClickEvent clickEvent;    // that button's click event
     static inline UrlOpener openUrl;        // hands a link to the system (browser or store)
-    // Turns downloaded bytes into a sprite, or null when they are no usable image. Unset, the
-    // PNG/JPEG header check below is used.
+    // Turns downloaded bytes into a sprite, or null when they are no usable image. Runs on a
+    // worker thread. Unset, the PNG/JPEG header check is used.
     static inline ImageDecoder decodeImage;
 
     // Forgets every wiring (tests).

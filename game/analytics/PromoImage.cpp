@@ -2,6 +2,7 @@
 
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
+#include "engine/render/ImageDecode.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -10,23 +11,13 @@
 using namespace engine;
 
 namespace {
-// The last download decoded: the check at download time and the button showing it share one
-// decode. Keyed by the picture itself (weakly), so a new download never reuses an old texture.
-struct LastDecode {
-    std::weak_ptr<const PromoSprite> sprite;
-    std::shared_ptr<Texture> texture;
-};
-LastDecode& Last() {
-    static LastDecode last;
-    return last;
-}
-
-std::shared_ptr<Texture> Decode(const PromoSpriteRef& s) {
-    LastDecode& last = Last();
-    if (last.sprite.lock() == s) return last.texture;
-    auto tex = Texture::FromBytes(s->bytes.data(), s->bytes.size(), "cross-promotion picture");
-    if (!tex || tex->isPlaceholder()) tex = nullptr;
-    last = {s, tex};
+// A picture decoded on the worker arrives with its texture. One that did not (no decoder was
+// wired) is decoded here once, under the same caps.
+std::shared_ptr<Texture> TextureOf(const PromoSpriteRef& s) {
+    if (s->texture) return s->texture;
+    std::string error;
+    auto tex = ImageDecode::Capped(s->bytes, "cross-promotion picture", &error);
+    if (!tex) Log::Warning("PromoImage: " + error);
     return tex;
 }
 }  // namespace
@@ -38,7 +29,7 @@ void PromoImage::ShowSprite(const PromoSpriteRef& sprite) {
         target->SetSprite(Sprite::FromSvgFile(Resources::PathOf(sprite->art)));
         return;
     }
-    auto tex = Decode(sprite);
+    auto tex = TextureOf(sprite);
     if (!tex) {
         Log::Warning("PromoImage: the downloaded picture cannot be shown; keeping the one on screen");
         return;
@@ -50,10 +41,20 @@ void WireAnalyticsToEngine() {
     AnalyticsUiSeam::findButton = [](GameObject& g) -> Component* { return g.GetComponent<Button>(); };
     AnalyticsUiSeam::clickEvent = [](Component& b) { return &static_cast<Button&>(b).onClick; };
     AnalyticsUiSeam::openUrl = [](const std::string& url) { Application::OpenURL(url); };
-    // A header that reads well is not enough: the picture must decode too.
+    // A header that reads well is not enough: the picture must decode too, within its caps.
+    // Called on a worker thread, so it only makes the texture; the device upload waits for
+    // the first draw on the main thread.
     AnalyticsUiSeam::decodeImage = [](const std::string& bytes) -> PromoSpriteRef {
-        PromoSpriteRef s = ImageHeader::ToSprite(bytes);
-        if (!s || !Decode(s)) return nullptr;
+        PromoSpriteRef header = ImageHeader::ToSprite(bytes);
+        if (!header) return nullptr;
+        std::string error;
+        auto tex = ImageDecode::Capped(bytes, "cross-promotion picture", &error);
+        if (!tex) {
+            Log::Warning("cross promotion: " + error);
+            return nullptr;
+        }
+        auto s = std::make_shared<PromoSprite>(*header);
+        s->texture = std::move(tex);
         return s;
     };
 }

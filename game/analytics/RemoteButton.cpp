@@ -1,6 +1,7 @@
 #include "game/analytics/RemoteButton.h"
 
 #include "game/analytics/RemoteConfigManager.h"
+#include "game/parental/ParentalGate.h"
 
 void RemoteButton::OnEnable() { UpdateButtonState(); }
 
@@ -31,6 +32,14 @@ void RemoteButton::GetRemoteInfo() { UpdateButtonState(); }
 void RemoteButton::OpenRemoteConfig() {
     engine::Log::Info(link);
     if (AnalyticsUiSeam::openUrl) AnalyticsUiSeam::openUrl(link);
+}
+
+// A link out of a children's game waits for an adult: nothing opens unless the gate is passed.
+void RemoteButton::OpenThroughGate() {
+    engine::Ref<RemoteButton> self(this);
+    ParentalGate::Open([self] {
+        if (RemoteButton* me = self.get()) me->OpenRemoteConfig();
+    });
 }
 
 void RemoteButton::Show(const PromoSpriteRef& sprite) {

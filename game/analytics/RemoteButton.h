@@ -13,7 +13,8 @@ public:
 
     void UpdateButtonState();  // remote picture and link when loaded, else defaults and wait for them
     void GetRemoteInfo();      // OnRemoteConfigReady handler
-    void OpenRemoteConfig();   // the click action: logs and opens `link`
+    void OpenRemoteConfig();   // logs and opens `link`
+    void OpenThroughGate();    // the click action: the parental gate first, then OpenRemoteConfig
 
 protected:
     void OnEnable() override;

@@ -1,7 +1,9 @@
 #include "game/analytics/RemoteConfigManager.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "engine/net/Http.h"
 #include "game/analytics/FirebaseManager.h"
@@ -68,14 +70,39 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
                                  });
     while (!download->done) co_await engine::NextFrame{};
 
-    const engine::HttpResponse& r = download->response;
-    if (!r.ok()) co_return;
-    PromoSpriteRef sprite = AnalyticsUiSeam::decodeImage ? AnalyticsUiSeam::decodeImage(r.body)
-                                                         : ImageHeader::ToSprite(r.body);
+    if (!download->response.ok()) co_return;
+    // Decoding may take a while even within its caps: it runs on a worker and the frames go on.
+    // The job joins its worker when it goes, so a manager destroyed meanwhile waits for the
+    // (bounded) decode instead of leaving a thread behind.
+    struct DecodeJob {
+        std::atomic<bool> done{false};
+        PromoSpriteRef sprite;
+        std::thread worker;
+        ~DecodeJob() {
+            if (worker.joinable()) worker.join();
+        }
+    };
+    auto job = std::make_unique<DecodeJob>();
+    decoding_ = true;
+    job->worker = std::thread([raw = job.get(), bytes = std::move(download->response.body),
+                               decode = AnalyticsUiSeam::decodeImage] {
+        try {
+            raw->sprite = decode ? decode(bytes) : ImageHeader::ToSprite(bytes);
+        } catch (...) {
+            raw->sprite = nullptr;
+        }
+        raw->done.store(true, std::memory_order_release);
+    });
+    while (!job->done.load(std::memory_order_acquire)) co_await engine::NextFrame{};
+    decoding_ = false;
+    PromoSpriteRef sprite = std::move(job->sprite);
+    job.reset();
     if (!sprite) co_return;
 
     m_crossPromoSprite = std::move(sprite);
     m_cross_promo_linkURL = Remote().GetString(m_crossPromo_Android.m_link);
+    // A link never set remotely reads "DEFAULT" (or nothing): the button keeps its own link.
+    if (m_cross_promo_linkURL.empty() || m_cross_promo_linkURL == "DEFAULT") m_cross_promo_linkURL = m_defaultCrossPromoLink_Android;
     m_crossPromoInfoLoaded = true;
     if (OnRemoteConfigReady.HasHandlers()) OnRemoteConfigReady.Raise();
 }

@@ -46,8 +46,12 @@ public:
     void IniciarRemoteConfig();                              // sets the defaults and starts the fetch
     void FetchComplete(const services::FetchResult& fetchTask);
     engine::Routine CargarRemoteConfigCross();               // reads the keys, downloads the picture
+    bool decodingPicture() const { return decoding_; }       // a downloaded picture is on the worker
 
 protected:
     void Awake() override;
     void OnEnable() override;
+
+private:
+    bool decoding_ = false;
 };

@@ -47,5 +47,17 @@ public:
 
     // --- Stored text ---
     static std::string ToJson(const std::vector<DinoHabitat>& habitats);
-    static std::optional<std::vector<DinoHabitat>> FromJson(const std::string& text, std::string* error = nullptr);
+    // A record left out of a loaded collection: its JSON text and why it was left out.
+    struct SetAside {
+        std::string record;
+        std::string reason;
+    };
+    // Null (with the reason) only when the text is no JSON list. Otherwise every readable
+    // dinosaur is kept and only the records that break the collection's rules go to setAside:
+    // a habitat that is no object or whose id is negative or at least speciesCount (when that
+    // is 0 or more), a dinosaur with a bad colour, and dinosaurs past kMaxDinos of a species.
+    // A second habitat of the same id joins the first.
+    static std::optional<std::vector<DinoHabitat>> FromJson(const std::string& text, std::string* error = nullptr,
+                                                            std::vector<SetAside>* setAside = nullptr,
+                                                            int speciesCount = -1);
 };

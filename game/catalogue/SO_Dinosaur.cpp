@@ -7,6 +7,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 
 namespace {
 
@@ -92,6 +93,58 @@ bool ReadPuppet(const nlohmann::json& j, PuppetPlacement& out, std::string& erro
     return true;
 }
 
+// [x, y] or [x, y, angle].
+bool ReadPlace(const nlohmann::json& e, PuzzlePlace& out) {
+    if (!e.is_array() || e.size() < 2 || e.size() > 3) return false;
+    for (const auto& v : e)
+        if (!v.is_number()) return false;
+    out = {{e[0].get<float>(), e[1].get<float>()}, e.size() == 3 ? e[2].get<float>() : 0.0f};
+    return true;
+}
+
+bool ReadPlaces(const nlohmann::json& e, std::vector<PuzzlePlace>& out) {
+    if (!e.is_array()) return false;
+    for (const auto& p : e) {
+        PuzzlePlace place;
+        if (!ReadPlace(p, place)) return false;
+        out.push_back(place);
+    }
+    return true;
+}
+
+bool ReadPuzzle(const nlohmann::json& j, PuzzleLayout& out, std::string& error) {
+    auto p = j.find("Puzzle");
+    if (p == j.end() || p->is_null()) return true;
+    if (!p->is_object()) {
+        error = "\"Puzzle\" must be an object with \"Silhouette\", \"Slots\" and \"Shuffles\"";
+        return false;
+    }
+    if (auto s = p->find("Silhouette"); s != p->end()) {
+        if (!s->is_string()) {
+            error = "\"Puzzle\".\"Silhouette\" must be an SVG file under content/ (text)";
+            return false;
+        }
+        out.silhouette = s->get<std::string>();
+    }
+    if (auto s = p->find("Slots"); s != p->end() && !ReadPlaces(*s, out.slots)) {
+        error = "\"Puzzle\".\"Slots\" must be a list of [x, y] or [x, y, angle]";
+        return false;
+    }
+    if (auto s = p->find("Shuffles"); s != p->end()) {
+        bool ok = s->is_array();
+        if (ok)
+            for (const auto& layout : *s) {
+                out.shuffles.emplace_back();
+                if (!ReadPlaces(layout, out.shuffles.back())) ok = false;
+            }
+        if (!ok) {
+            error = "\"Puzzle\".\"Shuffles\" must be a list of layouts, each a list of [x, y] or [x, y, angle]";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const engine::Template* TemplateRef::get() const {
@@ -100,7 +153,9 @@ const engine::Template* TemplateRef::get() const {
 }
 
 bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    // Too deep a document is refused unparsed: copying its values would overflow the stack.
+    nlohmann::json j = engine::TextLimits::JsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                                : nlohmann::json(nlohmann::json::value_t::discarded);
     if (j.is_discarded() || !j.is_object()) {
         error = "not a JSON object";
         return false;
@@ -139,7 +194,7 @@ bool SO_Dinosaur::FromJson(const std::string& text, SO_Dinosaur& out, std::strin
         error = "template fields must be template names (text)";
         return false;
     }
-    return ReadPuppet(j, out.Puppet, error);
+    return ReadPuppet(j, out.Puppet, error) && ReadPuzzle(j, out.Puzzle, error);
 }
 
 std::vector<const SO_Dinosaur*> SO_Dinosaur::LoadAll(const std::string& resourceFolder) {

@@ -34,6 +34,17 @@ struct PuppetPlacement {
     engine::Vector2 bowlOffset;         // bowl beside the head, local to the puppet's feet
 };
 
+// Where the puzzle's places and pieces lie (world units, angles in degrees about z).
+struct PuzzlePlace {
+    engine::Vector2 at;
+    float angle = 0;
+};
+struct PuzzleLayout {
+    std::string silhouette;                          // SVG under content/, the silhouette's own picture
+    std::vector<PuzzlePlace> slots;                  // bone order, from the silhouette's centre
+    std::vector<std::vector<PuzzlePlace>> shuffles;  // one per puzzleShuffles entry: bone order, from the board's centre
+};
+
 class SO_Dinosaur {
 public:
     int ID = 0;                                              // habitat key and museum position
@@ -48,6 +59,7 @@ public:
     TemplateRef Bioma;                                       // museum habitat
     TemplateRef Inspect;                                     // close-up set
     PuppetPlacement Puppet;                                  // the puppet the templates above show
+    PuzzleLayout Puzzle;                                     // what PuzzleShape and puzzleShuffles are built from
 
     // Where the content came from (kept so art and sound can be prepared off the main thread).
     std::string RoarRecipe;                                  // content/sounds/<RoarRecipe>.json

@@ -18,7 +18,7 @@ const std::vector<SceneNeeds>& Table() {
         {"characters", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::UnlockImage}},
         {"puzzle", {SpeciesNeed::Bones, SpeciesNeed::PuzzleShape, SpeciesNeed::PuzzleShuffle}},
         {"color", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab}},
-        {"eat", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::FoodsDiet, SpeciesNeed::UnlockImage}},
+        {"eat", {SpeciesNeed::Puppet, SpeciesNeed::DinoPrefab, SpeciesNeed::FoodsDiet, SpeciesNeed::UnlockImage, SpeciesNeed::Roar}},
         {"museum", {SpeciesNeed::Habitat}},
         {"inspect", {SpeciesNeed::CloseUp}},
     };
@@ -57,14 +57,37 @@ void Check(const SO_Dinosaur& d, SpeciesNeed need, const std::string& file, std:
             if (art.size() < 5 || art.substr(art.size() - 4) != ".svg" || !ContentFileExists(art))
                 add("Bones", "'" + art + "' is not an SVG file under content/ — check the path");
         break;
-    case SpeciesNeed::PuzzleShape: needTemplate("PuzzleShape", d.PuzzleShape, "puzzle silhouette"); break;
+    case SpeciesNeed::PuzzleShape:
+        needTemplate("PuzzleShape", d.PuzzleShape, "puzzle silhouette");
+        if (d.Puzzle.silhouette.empty() || !ContentFileExists(d.Puzzle.silhouette))
+            add("Puzzle.Silhouette", "'" + d.Puzzle.silhouette + "' is not an SVG file under content/ — name the silhouette's picture");
+        if (d.Puzzle.slots.size() != d.BoneArt.size())
+            add("Puzzle.Slots", std::to_string(d.Puzzle.slots.size()) + " places for " + std::to_string(d.BoneArt.size()) +
+                                    " bones — give one [x, y, angle] per bone, in bone order");
+        break;
     case SpeciesNeed::PuzzleShuffle:
-        if (d.puzzleShuffles.empty()) add("puzzleShuffles", "no layouts — name at least one puzzle shuffle template");
+        // Two at least, so two puzzles in a row can look different.
+        if (d.puzzleShuffles.size() < 2) add("puzzleShuffles", "fewer than two layouts — name at least two puzzle shuffle templates");
         for (const TemplateRef& s : d.puzzleShuffles)
             if (!s) add("puzzleShuffles", "an empty name — remove it or name a shuffle template");
+        if (d.Puzzle.shuffles.size() != d.puzzleShuffles.size())
+            add("Puzzle.Shuffles", std::to_string(d.Puzzle.shuffles.size()) + " layouts for " +
+                                       std::to_string(d.puzzleShuffles.size()) + " puzzleShuffles names — give one layout per name");
+        for (const auto& layout : d.Puzzle.shuffles)
+            if (layout.size() != d.BoneArt.size())
+                add("Puzzle.Shuffles", "a layout with " + std::to_string(layout.size()) + " pieces for " +
+                                           std::to_string(d.BoneArt.size()) + " bones — give one [x, y, angle] per bone");
         break;
-    case SpeciesNeed::Habitat: needTemplate("Bioma", d.Bioma, "museum habitat"); break;
-    case SpeciesNeed::CloseUp: needTemplate("Inspect", d.Inspect, "close-up set"); break;
+    case SpeciesNeed::Habitat:
+        needTemplate("Bioma", d.Bioma, "museum habitat");
+        if (d.Bioma && !ContentFileExists("museum/" + d.Bioma.name + ".json"))
+            add("Bioma", "content/museum/" + d.Bioma.name + ".json does not exist — add the habitat's file or check the name");
+        break;
+    case SpeciesNeed::CloseUp:
+        needTemplate("Inspect", d.Inspect, "close-up set");
+        if (d.Inspect && !ContentFileExists("museum/" + d.Inspect.name + ".json"))
+            add("Inspect", "content/museum/" + d.Inspect.name + ".json does not exist — add the close-up set's file or check the name");
+        break;
     case SpeciesNeed::FoodsDiet: break;  // a file without a valid diet does not parse (reported as "Diet")
     case SpeciesNeed::Puppet:
         if (d.Puppet.slug.empty()) add("Puppet", "no \"Slug\" — name the puppet (content/puppets/<slug>.json)");
@@ -73,6 +96,12 @@ void Check(const SO_Dinosaur& d, SpeciesNeed need, const std::string& file, std:
         break;
     case SpeciesNeed::DinoPrefab: needTemplate("DinoPrefab", d.DinoPrefab, "puppet"); break;
     case SpeciesNeed::UnlockImage: needTemplate("UnlockImage", d.UnlockImage, "unlock picture"); break;
+    case SpeciesNeed::Roar:
+        // A missing recipe leaves the dinosaur silent on its unlock card, which no test would hear.
+        if (d.RoarRecipe.empty()) add("Roar", "empty — name the roar's sound recipe (content/sounds/<name>.json)");
+        else if (!ContentFileExists("sounds/" + d.RoarRecipe + ".json"))
+            add("Roar", "content/sounds/" + d.RoarRecipe + ".json does not exist — check the name");
+        break;
     }
 }
 

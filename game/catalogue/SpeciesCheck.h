@@ -8,14 +8,15 @@
 // One thing a scene needs of every species.
 enum class SpeciesNeed {
     Bones,          // "Bones": at least one bone, every file an SVG under content/
-    PuzzleShape,    // "PuzzleShape": the silhouette template
-    PuzzleShuffle,  // "puzzleShuffles": at least one layout
+    PuzzleShape,    // "PuzzleShape": the silhouette template; "Puzzle": its picture and one place per bone
+    PuzzleShuffle,  // "puzzleShuffles": at least two layouts, each with one piece per bone in "Puzzle"
     Habitat,        // "Bioma": the museum habitat template
     CloseUp,        // "Inspect": the close-up set template
     FoodsDiet,      // "Diet": what the feeding scene's foods are matched against
     Puppet,         // "Puppet"."Slug": content/puppets/<slug>.json exists
     DinoPrefab,     // "DinoPrefab": the puppet template's name
     UnlockImage,    // "UnlockImage": the unlock card's picture template
+    Roar,           // "Roar": a sound recipe, content/sounds/<name>.json
 };
 
 struct SpeciesProblem {

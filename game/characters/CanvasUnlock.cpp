@@ -3,13 +3,14 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/tween/Tween.h"
 #include "game/characters/Dinosaur.h"
-#include "game/shell/AdsSeam.h"
+#include "ads/manager/AdsManager.h"
 #include "game/shell/MainGame.h"
 
 using engine::Log;
 
 void CanvasUnlock::Init(const engine::Template* DinoImage, const std::vector<engine::Color>& dinoColors,
                         const std::string& dinoName, const std::shared_ptr<engine::AudioClip>& roar) {
+    chosen_ = false;
     if (!DinoImage || !*DinoImage) {
         Log::Error("CanvasUnlock: no unlock picture template — check UnlockImage in the species file");
     } else if (!DinoImagePlaceholder) {
@@ -37,6 +38,8 @@ void CanvasUnlock::Init(const engine::Template* DinoImage, const std::vector<eng
 }
 
 void CanvasUnlock::RestartGame() {
+    if (chosen_) return;
+    chosen_ = true;
     if (MainGame* game = MainGame::Instance.get())
         game->StartGame(nullptr);
     else
@@ -44,8 +47,10 @@ void CanvasUnlock::RestartGame() {
 }
 
 void CanvasUnlock::GoToMuseum() {
+    if (chosen_) return;
+    chosen_ = true;
     // Always asked here, whatever MainGame's canShowAdd says; the ads manager decides.
-    AdsSeam::ShowInterstitialAd();
+    if (Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
 
     auto loadMuseum = [] { engine::SceneManager::LoadSceneAsync(MuseumBuildIndex, engine::LoadSceneMode::Single); };
     engine::Image* image = veil.get();

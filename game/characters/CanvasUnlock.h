@@ -26,6 +26,11 @@ public:
     void RestartGame();  // play again: a new random species and the curtain to the excavation
     void GoToMuseum();   // interstitial request, veil fade (1 s), then the museum
 
+    bool chosen() const { return chosen_; }  // a button has been used on this card
+
     static constexpr int MuseumBuildIndex = 6;
     static constexpr float VeilFadeSeconds = 1.0f;
+
+private:
+    bool chosen_ = false;  // each card leads one way, once: the buttons stay live under the fade
 };

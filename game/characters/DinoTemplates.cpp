@@ -54,7 +54,7 @@ PosePictures MakePictures(const std::string& slug) {
         std::vector<PosePictures::Touch> touches;
         for (std::size_t i = 0; i < sk.slots().size(); ++i) {
             const Slot& slot = sk.slots()[i];
-            if (slot.name().find(tag) == std::string::npos) continue;
+            if (!SlotHasAreaTag(slot.name(), tag)) continue;
             PosePictures::Touch t{slot.name(), static_cast<int>(i), {}};
             if (i < quads.size() && quads[i].visible && slot.FinalColor().a > 0.01f)
                 for (int k = 0; k < quads[i].count; ++k) t.points.push_back(sk.bones()[slot.bone].world.Apply(quads[i].corners[k]));

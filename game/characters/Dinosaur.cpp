@@ -1,5 +1,6 @@
 #include "game/characters/Dinosaur.h"
 
+#include <cctype>
 #include <memory>
 
 #include "engine/tween/Tween.h"
@@ -105,6 +106,15 @@ void Dinosaur::InitForInspect(const std::vector<Color>* colors) {
 
 // --- Painting ---
 
+bool SlotHasAreaTag(const std::string& slotName, const std::string& tag) {
+    if (tag.empty()) return false;
+    for (std::size_t at = slotName.find(tag); at != std::string::npos; at = slotName.find(tag, at + 1)) {
+        const std::size_t end = at + tag.size();
+        if (end == slotName.size() || !std::isdigit(static_cast<unsigned char>(slotName[end]))) return true;
+    }
+    return false;
+}
+
 void Dinosaur::LoadSlots() {
     areaIndexToPart = {};
     engine::Skeleton* sk = skeleton();
@@ -115,7 +125,7 @@ void Dinosaur::LoadSlots() {
         std::string tag = "Part" + std::to_string(i);
         bool found = false;
         for (const Slot& s : sk->slots())
-            if (s.name().find(tag) != std::string::npos) {
+            if (SlotHasAreaTag(s.name(), tag)) {
                 found = true;
                 break;
             }
@@ -131,7 +141,7 @@ void Dinosaur::PaintArea(int area, Color color) {
     if (area >= 0 && static_cast<std::size_t>(area) < DinoColors.size()) DinoColors[static_cast<std::size_t>(area)] = color;
     if (engine::Skeleton* sk = skeleton())
         for (Slot& s : sk->slots())
-            if (s.name().find(it->second) != std::string::npos) s.color = color;
+            if (SlotHasAreaTag(s.name(), it->second)) s.color = color;
 }
 
 void Dinosaur::PaintFull(const std::vector<Color>& colors) {

@@ -12,6 +12,10 @@
 #include "engine/core/Core.h"
 #include "engine/render/SpriteRenderer.h"
 
+// Whether a slot's name carries a colour area's tag ("Part1") as a whole: "tail_Part1" does,
+// "tail_Part10" does not.
+bool SlotHasAreaTag(const std::string& slotName, const std::string& tag);
+
 class Dinosaur : public engine::Component {
 public:
     struct TransformValues {

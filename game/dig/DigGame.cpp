@@ -1,5 +1,6 @@
 #include "game/dig/DigGame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/render/ParticleSystem.h"
@@ -7,6 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "game/analytics/FirebaseManager.h"
 #include "game/dig/Bone.h"
 #include "game/dig/BonesBackpack.h"
@@ -62,6 +64,11 @@ void DigGame::StartDigGame() {
     bonesDone = 0;
     if (!_dinoData) Log::Error("DigGame: no species to dig — set _dinoData in the scene or start through MainGame");
     SpawnBones();
+    // Nothing to find is not a field to scratch for ever: the dig is over at once.
+    if (_dinoData && totalBones == 0) {
+        Log::Warning("DigGame: " + _dinoData->Name + " has no bones to dig; the dig ends at once");
+        EndGame();
+    }
 }
 
 void DigGame::SpawnBones() {
@@ -81,6 +88,19 @@ void DigGame::SpawnBones() {
     }
     const float width = static_cast<float>(Screen::width());
     const float height = static_cast<float>(Screen::height());
+    const float pad = height / 1080.0f;  // the paddings are given at 1080 pixels of height
+    const float sides = SidesPadding * pad, top = TopPadding * pad, down = DownPadding * pad;
+    // The band on screen, in the world, narrowed to the area the scene lets bones lie in.
+    const float lowScreenY = cam->ViewportToScreenPoint({0, 0.25f, 0}).y + down;
+    Vector3 lo = cam->ScreenToWorldPoint({sides, lowScreenY, 0});
+    Vector3 hi = cam->ScreenToWorldPoint({width - sides, height - top, 0});
+    if (boneArea.width > 0 && boneArea.height > 0) {
+        lo = {std::max(lo.x, boneArea.xMin()), std::max(lo.y, boneArea.yMin()), 0};
+        hi = {std::min(hi.x, boneArea.xMax()), std::min(hi.y, boneArea.yMax()), 0};
+    }
+    if (hi.x < lo.x) lo.x = hi.x = (lo.x + hi.x) / 2;
+    if (hi.y < lo.y) lo.y = hi.y = (lo.y + hi.y) / 2;
+    const float reach = boneSpacing / 2;
 
     std::vector<Vector3> placed;
     const auto sprites = BoneSprites();
@@ -89,15 +109,11 @@ void DigGame::SpawnBones() {
         Vector3 candidate;
         while (true) {
             ++tries;
-            float x = Random::Range(SidesPadding, width - SidesPadding);
-            float lowY = cam->ViewportToScreenPoint({0, 0.25f, 0}).y + DownPadding;
-            float y = Random::Range(lowY, height - TopPadding);
-            Vector3 w = cam->ScreenToWorldPoint({x, y, 0});
-            candidate = {w.x, w.y, 0};
+            candidate = {Random::Range(lo.x, hi.x), Random::Range(lo.y, hi.y), 0};
 
             bool rejected = false;
             for (const Vector3& p : placed)
-                if (PlanarDistance(candidate, p) < kBoneSpacing) {
+                if (PlanarDistance(candidate, p) < boneSpacing) {
                     rejected = true;
                     break;
                 }
@@ -106,6 +122,7 @@ void DigGame::SpawnBones() {
                 rejected = true;
             if (!rejected && tinyTransform && PlanarDistance(candidate, tinyTransform->position()) < kKeepAway)
                 rejected = true;
+            if (!rejected && tries < kButtonTries) rejected = UnderTheButtons(cam, candidate, reach);
             if (!rejected || tries >= kMaxTries) break;
         }
         Debug::Log("tinyPosition: " + FormatPosition(tinyTransform ? tinyTransform->position() : Vector3{}));
@@ -123,6 +140,22 @@ void DigGame::SpawnBones() {
         else
             Log::Error("DigGame: the Bone template has no Bone component");
     }
+}
+
+// A patch under a button could not be scratched there: a press on the button is the button's.
+// The square around the patch's reach is kept clear, whatever way the patch turns.
+bool DigGame::UnderTheButtons(Camera* cam, Vector3 at, float reach) const {
+    const Vector3 points[] = {at,
+                              {at.x - reach, at.y, 0},         {at.x + reach, at.y, 0},
+                              {at.x, at.y - reach, 0},         {at.x, at.y + reach, 0},
+                              {at.x - reach, at.y + reach, 0}, {at.x + reach, at.y + reach, 0},
+                              {at.x - reach, at.y - reach, 0}, {at.x + reach, at.y - reach, 0}};
+    for (const Vector3& p : points) {
+        const Vector3 s = cam->WorldToScreenPoint(p);
+        for (const RaycastResult& hit : EventSystem::current().RaycastAll({s.x, s.y}))
+            if (hit.isUI && hit.gameObject && hit.gameObject->GetComponentInParent<Button>()) return true;
+    }
+    return false;
 }
 
 // The species' bone sprites; a definition read from its file carries only the art's paths,
@@ -217,6 +250,21 @@ void DigGame::OnDrag(PointerEventData& eventData) {
 }
 
 void DigGame::OnEndDrag(PointerEventData&) { PlayParticles(false); }
+
+void DigGame::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.dragging) return;  // the end of a scratch, not a tap
+    GameObject* holder = digParticles.get();
+    if (!holder) return;
+    const Vector2 p = PointerWorld(eventData);
+    holder->transform()->SetPosition({p.x, p.y, 0});
+    for (ParticleSystem* ps : holder->GetComponentsInChildren<ParticleSystem>(true)) ps->Emit(6);
+    ++puffs;
+    if (AudioSource* src = _ProgressAudio.get(); src && !src->isPlaying() && !digSounds.empty()) {
+        src->SetPitch(0.9f);
+        src->clip = digSounds.front();
+        src->Play();
+    }
+}
 
 // --- Hub ---
 

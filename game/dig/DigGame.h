@@ -29,9 +29,11 @@ class EventsManager;
 class DigGame : public engine::Component,
                 public engine::IBeginDragHandler,
                 public engine::IDragHandler,
-                public engine::IEndDragHandler {
+                public engine::IEndDragHandler,
+                public engine::IPointerClickHandler {
 public:
     static constexpr int kMaxTries = 50000;          // placement tries per bone before giving up
+    static constexpr int kButtonTries = 2000;        // of which the first also keep clear of the buttons
     static constexpr float kBoneSpacing = 1.2f;      // world units between bones of one dig
     static constexpr float kKeepAway = 2.5f;         // world units from the backpack and the guide
     static constexpr float kBonePixelsPerUnit = 256; // bone art (512-px documents) about two units across
@@ -49,9 +51,12 @@ public:
     std::vector<engine::Ref<engine::ScratchCard>> scratchCardsDirt;  // earth layers; the first drives the sound
     engine::Ref<engine::GameObject> Celebration;              // the victory overlay, inactive until the end
     engine::Ref<engine::Transform> tinyTransform;             // the guide; no bone is buried near it
-    float SidesPadding = 200;                                  // screen pixels kept free left and right
-    float TopPadding = 200;                                    // screen pixels kept free at the top
-    float DownPadding = 200;                                   // screen pixels kept free above the lower quarter
+    // Paddings are screen pixels at 1080 pixels of height and scale with the screen.
+    float SidesPadding = 200;                                  // kept free left and right
+    float TopPadding = 200;                                    // kept free at the top
+    float DownPadding = 200;                                   // kept free above the lower quarter
+    float boneSpacing = kBoneSpacing;                          // world units between bones (their patches' reach)
+    engine::Rect boneArea{};                                   // world area bones may lie in; empty: anywhere on screen
     engine::Event<> BoneDiscovered;                            // a bone is uncovered
     engine::Event<> BoneInBackPack;                            // a bone has landed
     engine::Event<> GameDone;                                  // raised by EndGame
@@ -75,6 +80,8 @@ public:
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
     void OnEndDrag(engine::PointerEventData& eventData) override;
+    void OnPointerClick(engine::PointerEventData& eventData) override;  // a tap on the earth: a puff of dust
+    int puffs = 0;
 
     // --- Hub ---
     void BoneDone(::Bone* bone);
@@ -94,6 +101,7 @@ private:
     void PlayParticles(bool play);
     std::string DinoName() const;
     const std::vector<std::shared_ptr<engine::Sprite>>& BoneSprites();
+    bool UnderTheButtons(engine::Camera* cam, engine::Vector3 at, float reach) const;
     void RenewCelebration();
 
     std::vector<std::shared_ptr<engine::Sprite>> artSprites_;  // made from BoneArt when Bones is empty

@@ -49,9 +49,10 @@ void AddCrossPromoButton(GameObject& canvas) {
     remote->img = target;
     Ref<RemoteButton> remoteRef(remote);
     button->onClick.Add([remoteRef] {
-        if (RemoteButton* r = remoteRef.get()) r->OpenRemoteConfig();
+        if (RemoteButton* r = remoteRef.get()) r->OpenThroughGate();
     });
     AddTapEvent(*g, "cross_promo_btn");
+    SceneKit::AnswerTaps(*button, true);
 }
 
 }  // namespace

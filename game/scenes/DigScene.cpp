@@ -22,6 +22,8 @@
 #include "game/dig/BonesBackpack.h"
 #include "game/dig/DigAnimations.h"
 #include "game/dig/DigGame.h"
+#include "game/dig/TapResponse.h"
+#include "game/characters/Tiny.h"
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/SceneKit.h"
@@ -36,13 +38,21 @@ constexpr int kBuildIndex = static_cast<int>(MainGame::Levels::DigGame);
 
 // --- Layout (world units; the camera shows 10 units of height) ---
 constexpr float kArtPixelsPerUnit = 108;     // scenery is drawn at 1920x1080 for 10 units of height
-constexpr float kFieldWidth = 20;            // wider than 16:9 so wide windows see no edge
-constexpr float kFieldHeight = 6.5f;
-constexpr float kFieldCentreY = 0.65f;       // from just under the base up to the grass
+// The scenery is drawn 20 units wide; shown 1.2 times as large (proportions kept) it covers the
+// widest screen (21:9 shows 23.3 units), and the tallest (4:3 shows 13.3 units of height) sees
+// sky above the grass and sand under the base.
+constexpr float kSceneryScale = 1.2f;
+constexpr float kFieldWidth = 20 * kSceneryScale;
+constexpr float kFieldHeight = 6.5f * kSceneryScale;
+constexpr float kFieldCentreY = -0.1f;      // from under the base up to the grass
 constexpr Vector3 kBasePosition{0, -3.61f, 0};
+constexpr float kBaseTop = -2.39f;           // where the earth shows above the base
 constexpr Vector3 kBackpackPosition{6.7f, -3.1f, 0};
 constexpr Vector3 kGuidePosition{-6.8f, -3.75f, 0};
 constexpr Vector3 kPickaxePosition{-4.3f, -2.75f, 0};
+// Props keep their distance from the edge of the view: at 16:9 where they were drawn, on a wider
+// screen out with the edges.
+constexpr float kHalfReference = SceneKit::kReferenceWidth / 2;
 constexpr float kPickaxeAngle = -18;         // at rest, bitten into the ground
 constexpr float kBoneSize = 1.35f;            // the species' largest bone, across
 constexpr Vector2 kPatchSize{1.3f, 1.0f};     // smallest patch
@@ -186,28 +196,49 @@ void BuildDigScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
     StandAloneServices();
 
-    SpriteObject("Sky", nullptr, a.sky, {0, 0, 0}, kSky);
+    CoverViewSprite("Sky", nullptr, a.sky, kSky);
     GameObject* field = GameObject::Create("Field");
-    SpriteObject("Bed", field->transform(), a.bed, {0, kFieldCentreY, 0}, kBed);
+    SpriteObject("Bed", field->transform(), a.bed, {0, kFieldCentreY, 0}, kBed)
+        ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
     ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), "art/dig/earth_mid.svg", kMiddleBrush, kEarthMiddle);
     ScratchCard* top = EarthLayer("EarthTop", field->transform(), "art/dig/earth_top.svg", kTopBrush, kEarthTop);
-    SpriteObject("Grass", field->transform(), a.grass, {0, kFieldCentreY + kFieldHeight / 2 + 0.05f, 0}, kGrass);
+    SpriteObject("Grass", field->transform(), a.grass, {0, kFieldCentreY + kFieldHeight / 2 + 0.05f * kSceneryScale, 0}, kGrass)
+        ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
 
     // The dig site's props.
     GameObject* base = SpriteObject("Base", nullptr, a.base, kBasePosition, kBase);
+    base->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
+    {
+        // Sand on down under the base, for the screens that show more below.
+        const float baseHalf = a.base ? a.base->size().y / 2 : 1.4f;
+        GameObject* skirt = SpriteObject("Sand", base->transform(), FlatSprite(Palette::SandShade), {0, -baseHalf - 1.49f, 0}, kBase - 1);
+        skirt->transform()->SetLocalScale({20.5f, 3, 1});
+    }
     auto* baseAudio = base->AddComponent<AudioSource>();
     baseAudio->clip = a.baseRise;
 
     GameObject* packObj = GameObject::Create("Backpack");
     packObj->transform()->SetPosition(kBackpackPosition);
+    HoldToEdge(*packObj, true, kHalfReference - kBackpackPosition.x);
     auto* pack = packObj->AddComponent<BonesBackpack>();
-    SpriteObject("Art", packObj->transform(), a.backpack, {0, 0, 0}, kBackpack);
+    GameObject* packArt = SpriteObject("Art", packObj->transform(), a.backpack, {0, 0, 0}, kBackpack);
+    {
+        // Tapped, it wobbles and rustles; the dig goes on as it was.
+        packArt->AddComponent<BoxCollider2D>()->size = a.backpack ? a.backpack->size() : Vector2{1.5f, 1.5f};
+        auto* tap = packArt->AddComponent<TapResponse>();
+        tap->motion = TapResponse::Motion::Wobble;
+        auto* rustle = packArt->AddComponent<AudioSource>();
+        rustle->clip = a.boneInBag;
+        rustle->SetVolume(0.4f);
+        tap->sound = rustle;
+    }
     GameObject* target = GameObject::Create("BonesTarget", packObj->transform());
     target->transform()->SetLocalPosition({0, 0.35f, 0});
     pack->bonesTarget = target->transform();
 
     GameObject* axe = SpriteObject("PikeAxe", nullptr, a.pickaxe, kPickaxePosition, kPickaxe);
     axe->transform()->SetEulerAngles({0, 0, kPickaxeAngle});
+    HoldToEdge(*axe, false, kPickaxePosition.x + kHalfReference);
     GameObject* landing = SpriteObject("LandingDust", axe->transform(), a.dust, {-0.35f, -0.62f, 0}, kDust);
     landing->transform()->SetLocalEulerAngles({0, 0, -kPickaxeAngle});
     landing->SetActive(false);
@@ -219,6 +250,18 @@ void BuildDigScene(Scene) {
     if (const Template* t = Resources::LoadTemplate("Tiny")) {
         guide = GameObject::Instantiate(*t);
         guide->transform()->SetPosition(kGuidePosition);
+        HoldToEdge(*guide, false, kGuidePosition.x + kHalfReference);
+        // Tapped, the guide gives a happy hop and a cheer. The touch area sits in front of the
+        // field so the tap is the guide's.
+        GameObject* touch = GameObject::Create("Touch", guide->transform());
+        touch->transform()->SetLocalPosition({0, 1.1f, -1});
+        touch->AddComponent<BoxCollider2D>()->size = {1.8f, 2.2f};
+        auto* tap = touch->AddComponent<TapResponse>();
+        tap->motion = TapResponse::Motion::None;
+        Ref<Tiny> tiny(guide->GetComponent<Tiny>());
+        tap->onTap = [tiny] {
+            if (tiny) tiny->Happy();
+        };
     }
 
     // The celebration waits, inactive, for the last bone.
@@ -252,6 +295,11 @@ void BuildDigScene(Scene) {
     const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : dig->_dinoData;
     const BoneLook look = BoneLookFor(species);
     dig->Bone = Template{"Bone", [look](GameObject& g) { BuildBone(g, look); }};
+    // Patches never touch, and every patch lies whole on the earth between the base and the grass.
+    dig->boneSpacing = std::max(DigGame::kBoneSpacing, std::hypot(look.patch.x, look.patch.y) + 0.1f);
+    const float reach = std::hypot(look.patch.x, look.patch.y) / 2;
+    const float grass = kFieldCentreY + kFieldHeight / 2 - 0.2f;
+    dig->boneArea = {-kFieldWidth / 2 + reach, kBaseTop + reach, kFieldWidth - 2 * reach, grass - kBaseTop - 2 * reach};
     dig->_ProgressAudio = root->AddComponent<AudioSource>();
     dig->_MainAudioSource = root->AddComponent<AudioSource>();
     dig->boneDoneClip = a.boneFound;

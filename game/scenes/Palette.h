@@ -19,6 +19,7 @@ inline constexpr engine::Color Earth = Hex(0xB07A4A);      // top soil
 inline constexpr engine::Color EarthMid = Hex(0x8A5A35);
 inline constexpr engine::Color EarthDeep = Hex(0x5E3B22);
 inline constexpr engine::Color Sand = Hex(0xF2D38B);
+inline constexpr engine::Color SandShade = Hex(0xE3BF6E);  // the deeper sand under the dig's base
 inline constexpr engine::Color Bone = Hex(0xFFF4DC);
 inline constexpr engine::Color UiYellow = Hex(0xFFC83D);
 inline constexpr engine::Color UiGreen = Hex(0x5DD39E);

@@ -1,12 +1,16 @@
 #include "game/scenes/SceneKit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/input/Physics2DRaycaster.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UI.h"
 #include "game/analytics/FirebaseManager.h"
@@ -29,12 +33,112 @@ GameObject* SpriteObject(const char* name, Transform* parent, std::shared_ptr<Sp
     return g;
 }
 
+std::shared_ptr<Sprite> FlatSprite(Color color) {
+    auto tex = Texture::Create(4, 4, "flat", false);
+    const auto c = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    const std::uint32_t argb = c(color.a) << 24 | c(color.r) << 16 | c(color.g) << 8 | c(color.b);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) tex->SetPixel(x, y, argb);
+    return Sprite::Create(tex, 4);
+}
+
+Rect VisibleWorld() {
+    Camera* cam = Camera::main();
+    if (!cam || Screen::width() <= 0 || Screen::height() <= 0) return {-kReferenceWidth / 2, -kReferenceHeight / 2, kReferenceWidth, kReferenceHeight};
+    const Rect safe = Screen::safeArea();
+    const Vector3 lo = cam->ScreenToWorldPoint({safe.x, safe.y, 0});
+    const Vector3 hi = cam->ScreenToWorldPoint({safe.x + safe.width, safe.y + safe.height, 0});
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+void CoverView::OnEnable() {
+    Apply();
+    subscriptions.Add(Screen::resized, [this](int, int) { Apply(); });
+}
+
+void CoverView::Apply() {
+    Camera* cam = Camera::main();
+    if (!cam || artSize.x <= 0 || artSize.y <= 0) return;
+    const Rect view = cam->worldRect();
+    const float s = std::max(view.width / artSize.x, view.height / artSize.y);
+    transform()->SetLocalScale({s, s, 1});
+}
+
+GameObject* CoverViewSprite(const char* name, Transform* parent, std::shared_ptr<Sprite> sprite, int order) {
+    const Vector2 size = sprite ? sprite->size() : Vector2{1, 1};
+    GameObject* g = SpriteObject(name, parent, std::move(sprite), {0, 0, 0}, order);
+    g->AddComponent<CoverView>()->artSize = size;
+    return g;
+}
+
+void HoldToViewEdge::OnEnable() {
+    Apply();
+    subscriptions.Add(Screen::resized, [this](int, int) { Apply(); });
+}
+
+void HoldToViewEdge::Apply() {
+    const Rect view = VisibleWorld();
+    Vector3 p = transform()->position();
+    p.x = right ? view.x + view.width - inset : view.x + inset;
+    transform()->SetPosition(p);
+}
+
+HoldToViewEdge* HoldToEdge(GameObject& g, bool right, float inset) {
+    auto* h = g.AddComponent<HoldToViewEdge>();
+    h->right = right;
+    h->inset = inset;
+    h->Apply();
+    return h;
+}
+
+void SpreadAcrossView::Fit() {
+    const Rect view = VisibleWorld();
+    const float half = std::clamp(view.width / 2, kReferenceHeight * 4 / 3 / 2, kWidestView / 2);
+    const float centre = view.x + view.width / 2;
+    if (half == half_ && centre == centre_) return;
+    for (const Anchor& a : anchors) {
+        Transform* t = a.t.get();
+        if (!t) continue;
+        Vector3 p = t->localPosition();
+        // The first fit places; later ones shift by the change, keeping any move in progress.
+        p.x = half_ == 0 ? centre + a.share * half + a.offset : p.x + (centre - centre_) + a.share * (half - half_);
+        t->SetLocalPosition(p);
+    }
+    half_ = half;
+    centre_ = centre;
+}
+
+GameObject* EdgeBand(GameObject& g, bool top, Color color, float depth) {
+    auto* art = g.GetComponent<SpriteRenderer>();
+    if (!art || !art->sprite()) return nullptr;
+    const Sprite& sprite = *art->sprite();
+    const Vector2 size = sprite.size(), pivot = sprite.pivot();
+    const float edge = top ? (1 - pivot.y) * size.y : -pivot.y * size.y;
+    // Tucked a hair under the edge so no seam shows between the picture and its band.
+    const float y = top ? edge + depth / 2 - 0.02f : edge - depth / 2 + 0.02f;
+    GameObject* band = SpriteObject(top ? "BandTop" : "BandBottom", g.transform(), FlatSprite(color),
+                                    {(0.5f - pivot.x) * size.x, y, 0}, art->sortingOrder());
+    band->transform()->SetLocalScale({size.x, depth, 1});
+    return band;
+}
+
+void AnswerTaps(Button& button, bool withClick) {
+    Ref<Transform> t(button.transform());
+    Ref<AudioSource> click(withClick ? Sound("TapClick", button.transform(), "click") : nullptr);
+    auto squash = std::make_shared<Tween>();
+    button.onClick.Add([t, click, squash] {
+        if (click) click->Play();
+        if (t && !squash->active()) *squash = Tweens::PunchScale(t.get(), {.amount = {-0.15f, -0.15f, 0}, .vibrato = 4}, 0.3f, {.unscaled = true});
+    });
+}
+
 Camera* MainCamera(Transform* parent, CameraSettings settings) {
     GameObject* cam = GameObject::Create("Main Camera", parent);
     cam->SetTag("MainCamera");
     cam->transform()->SetPosition({0, 0, -10});
     auto* camera = cam->AddComponent<Camera>();
-    camera->SetOrthographicSize(5);
+    camera->SetOrthographicSize(kReferenceHeight / 2);
+    camera->SetMinimumWidth(kReferenceWidth);
     camera->SetBackgroundColor(settings.background);
     if (settings.raycaster) cam->AddComponent<Physics2DRaycaster>();
     if (settings.listener) cam->AddComponent<AudioListener>();
@@ -52,7 +156,7 @@ Canvas* AddCanvas(GameObject& g, int order, RenderMode mode) {
     auto* canvas = g.AddComponent<Canvas>();
     canvas->SetRenderMode(mode);
     canvas->SetSortingOrder(order);
-    g.AddComponent<CanvasScaler>();
+    g.AddComponent<CanvasScaler>()->expand = true;
     return canvas;
 }
 
@@ -84,6 +188,7 @@ Image* AddPicture(GameObject& g, const std::string& art, bool hits) {
     if (!art.empty()) img->SetSprite(Art(art));
     img->preserveAspect = true;
     img->raycastTarget = hits;
+    img->hitShape = HitShape::Alpha;
     return img;
 }
 
@@ -96,7 +201,8 @@ Image* FullScreenPicture(const char* name, GameObject& parent, const std::string
     GameObject* g = GameObject::Create(name, parent.transform());
     Stretch(g);
     Image* img = AddPicture(*g, art, hits);
-    img->preserveAspect = false;
+    img->coverAspect = true;
+    if (hits) img->hitShape = HitShape::Rectangle;  // a background that takes touches takes them all
     return img;
 }
 
@@ -119,6 +225,12 @@ Button* MakeButton(const char* name, GameObject& parent, const std::string& art,
     GameObject* g = Element(name, parent, at, size, anchor);
     AddPicture(*g, art, true);
     return g->AddComponent<Button>();
+}
+
+Button* RoundButton(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor) {
+    Button* b = MakeButton(name, parent, art, at, size, anchor);
+    b->GetComponent<Image>()->hitShape = HitShape::Circle;
+    return b;
 }
 
 AudioSource* Sound(const char* name, Transform* parent, const char* recipe) {

@@ -53,19 +53,84 @@ std::shared_ptr<engine::Sprite> Art(const std::string& file, ArtSettings setting
 // A sprite on the "Default" layer at a local position.
 engine::GameObject* SpriteObject(const char* name, engine::Transform* parent, std::shared_ptr<engine::Sprite> sprite,
                                  engine::Vector3 at, int order);
+// The reference view: 16:9, 10 units high. Every landscape screen shows all of it (a wider one
+// more at the sides, a narrower one more above and below), so nothing inside it is ever cut.
+inline constexpr float kReferenceWidth = 10.0f * 16 / 9;
+inline constexpr float kReferenceHeight = 10.0f;
+// The widest ("21:9" screens are 2560x1080) and tallest (4:3) landscape views: backgrounds and
+// fields cover these.
+inline constexpr float kWidestView = 10.0f * 64 / 27;
+inline constexpr float kTallestView = kReferenceWidth * 3 / 4;
+// A sprite of one flat colour, one world unit square (scale it to the size wanted).
+std::shared_ptr<engine::Sprite> FlatSprite(engine::Color color);
 struct CameraSettings {
     engine::Color background = Palette::Sky;
     bool raycaster = true;                    // touches reach the world's colliders
     bool listener = false;                    // the one audio listener of the game
 };
-// The orthographic main camera of the art guide's reference frame (half-height 5 units).
+// The orthographic main camera of the art guide's reference frame (half-height 5 units, never
+// narrower than the reference view).
 engine::Camera* MainCamera(engine::Transform* parent = nullptr, CameraSettings settings = {});
 // A minigame loaded alone (tests, tools, a scene opened directly) finds no persistent root:
 // this adds the notification hub, the analytics and a main camera where they are missing.
 void StandAloneServices();
 
+// --- Screen shapes (world objects) ---
+// Scales a world picture, keeping its proportions, so it covers the main camera's whole view
+// (a sky, a backdrop); it follows the screen when it changes.
+class CoverView : public engine::Component {
+public:
+    engine::Vector2 artSize{1, 1};   // the picture's size in world units at scale 1
+    void Apply();
+protected:
+    void OnEnable() override;
+};
+engine::GameObject* CoverViewSprite(const char* name, engine::Transform* parent, std::shared_ptr<engine::Sprite> sprite, int order);
+// Keeps an object a fixed distance in from the left or right edge of the main camera's view
+// inside the safe area (a guide, a backpack): on a wider screen it moves out with the edge.
+class HoldToViewEdge : public engine::Component {
+public:
+    bool right = false;
+    float inset = 2;                 // world units from the edge to the object's position
+    void Apply();
+protected:
+    void OnEnable() override;
+};
+HoldToViewEdge* HoldToEdge(engine::GameObject& g, bool right, float inset);
+// Spreads a scene's furniture across the view: each anchored object stands at a share of the
+// visible half width (-1 the left edge, 1 the right) plus an offset, with the half width taken
+// between the 4:3 and the widest view, so a room keeps its arrangement from 4:3 to 21:9. It
+// follows the screen while it changes shape; only x is touched, and a later fit shifts an
+// object by the change, so a vertical move in progress carries on.
+class SpreadAcrossView : public engine::Component {
+public:
+    struct Anchor {
+        engine::Ref<engine::Transform> t;
+        float share = 0;
+        float offset = 0;   // world units added
+    };
+    std::vector<Anchor> anchors;
+    void Add(engine::Transform* t, float share, float offset) { anchors.push_back({t, share, offset}); }
+    void Fit();             // now, for the current screen
+    bool WantsLateUpdate() const override { return true; }
+
+protected:
+    void OnEnable() override { Fit(); }
+    void LateUpdate() override { Fit(); }
+
+private:
+    float centre_ = 0, half_ = 0;  // what the anchors stand for; half_ 0 before the first fit
+};
+// Carries a picture drawn for 16:9 on past its top or bottom edge with a flat band of its edge
+// colour (`depth` world units, as wide as the picture), so it reaches past the tallest view
+// without being stretched; the band moves and scales with the picture.
+engine::GameObject* EdgeBand(engine::GameObject& g, bool top, engine::Color color, float depth);
+// The part of the world the child sees inside the safe area (world units).
+engine::Rect VisibleWorld();
+
 // --- UI (canvas units of the 1920x1080 reference screen) ---
-// Makes `g` a canvas root with its scaler.
+// Makes `g` a canvas root with its scaler; the whole 1920x1080 reference always fits, so items
+// anchored to the corners stay in the corners and everything else stays on screen.
 engine::Canvas* AddCanvas(engine::GameObject& g, int order, engine::RenderMode mode = engine::RenderMode::ScreenSpaceOverlay);
 engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent, int order);
 // Fills its parent.
@@ -73,19 +138,29 @@ void Stretch(engine::GameObject* g);
 // A rectangle centred `at` from its anchor point in the parent (0..1; the centre by default).
 engine::GameObject* Element(const char* name, engine::GameObject& parent, engine::Vector2 at, engine::Vector2 size,
                             engine::Vector2 anchor = {0.5f, 0.5f});
-// A picture keeping its proportions; `hits` makes it take touches.
+// A picture keeping its proportions; `hits` makes it take touches where it is drawn (its alpha):
+// a press where nothing is drawn goes on to whatever is below, the world included.
 engine::Image* AddPicture(engine::GameObject& g, const std::string& art, bool hits);
 engine::Image* Picture(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                        engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f}, bool hits = false);
-// A picture or a flat colour stretched over the whole parent.
+// A picture covering the whole parent keeping its proportions (its overflow is off screen), or
+// a flat colour over the whole parent.
 engine::Image* FullScreenPicture(const char* name, engine::GameObject& parent, const std::string& art, bool hits);
 engine::Image* FullScreenColor(const char* name, engine::GameObject& parent, engine::Color color);
 // A large picture drawn as four quarters (<art>_tl.svg, _tr, _bl, _br): the software renderer of
 // the headless mode smears textured triangles that span most of the screen.
 void QuarteredPicture(engine::GameObject& parent, const std::string& art, engine::Vector2 size);
-// A button showing `art`, answering where it is drawn.
+// A button showing `art`, answering where it is drawn (the picture's alpha).
 engine::Button* MakeButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                            engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
+// A round button: answers inside the circle of its picture only, never on its square's corners.
+engine::Button* RoundButton(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
+                            engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
+
+// A small button's own answer to every tap, whatever the tap goes on to do (open a panel, ask
+// for the parental gate, or nothing while a panel is already opening): a quick squash, and the
+// menu's click unless the button plays a sound of its own. One squash at a time.
+void AnswerTaps(engine::Button& button, bool withClick);
 
 // --- Sound ---
 engine::AudioSource* Sound(const char* name, engine::Transform* parent, const char* recipe);  // content/sounds/<recipe>.json

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
+#include "engine/input/BackKey.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
@@ -152,16 +153,16 @@ void BuildPersistentRoot() {
 
     GameObject* overlay = MakeCanvas("GameCanvas", root->transform(), 50);
     game->GameCanvas = overlay;
-    Button* home = MakeButton("HomeButton", *overlay, "art/shell/btn_home.svg", {140, -140}, {190, 190}, {0, 1});
+    Button* home = RoundButton("HomeButton", *overlay, "art/shell/btn_home.svg", {140, -140}, {190, 190}, {0, 1});
     home->onClick.Add([g] { if (g) g->HomeButtonPressed(); });
     game->HomeButton = home->gameObject();
-    Button* back = MakeButton("BackButton", *overlay, "art/shell/btn_back.svg", {140, -140}, {190, 190}, {0, 1});
+    Button* back = RoundButton("BackButton", *overlay, "art/shell/btn_back.svg", {140, -140}, {190, 190}, {0, 1});
     back->onClick.Add([g] { if (g) g->BackButtonPressed(); });
     game->BackButton = back->gameObject();
-    Button* close = MakeButton("CloseInspectButton", *overlay, "art/shell/btn_close.svg", {-140, -140}, {190, 190}, {1, 1});
+    Button* close = RoundButton("CloseInspectButton", *overlay, "art/shell/btn_close.svg", {-140, -140}, {190, 190}, {1, 1});
     close->onClick.Add([g] { if (g) g->CloseInspect(); });
     game->CloseInspectButton = close->gameObject();
-    Button* dig = MakeButton("DigButton", *overlay, "art/shell/btn_dig.svg", {-170, 0}, {240, 240}, {1, 0.5f});
+    Button* dig = RoundButton("DigButton", *overlay, "art/shell/btn_dig.svg", {-170, 0}, {240, 240}, {1, 0.5f});
     dig->onClick.Add([g] { if (g) g->DigButtonClick(); });
     game->DigButton = dig->gameObject();
     GameObject* banner = GameObject::Create("BannerBackground", overlay->transform());
@@ -234,7 +235,7 @@ void BuildMainMenu(Scene) {
 
     FullScreenPicture("Background", *canvas, "art/shell/menu_bg.svg", false);
 
-    Button* play = MakeButton("PlayButton", *canvas, "art/shell/btn_play.svg", {0, -40}, {400, 400});
+    Button* play = RoundButton("PlayButton", *canvas, "art/shell/btn_play.svg", {0, -40}, {400, 400});
     play->onClick.Add([m, click] {
         click();
         if (m) m->StartGame();
@@ -256,7 +257,7 @@ void BuildMainMenu(Scene) {
     Tweens::RotateLocal(buddy->transform(), {0, 0, 3}, 1.6f,
                         {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 
-    Button* settingsButton = MakeButton("SettingsButton", *canvas, "art/shell/btn_settings.svg", {-140, -140}, {180, 180}, {1, 1});
+    Button* settingsButton = RoundButton("SettingsButton", *canvas, "art/shell/btn_settings.svg", {-140, -140}, {180, 180}, {1, 1});
     // The cog turns slowly, so it too looks alive.
     Tweens::RotateLocal(settingsButton->transform(), {0, 0, -360}, 16.0f,
                         {.ease = Ease::Linear, .loops = -1, .relative = true});
@@ -264,6 +265,7 @@ void BuildMainMenu(Scene) {
         click();
         if (m) m->OpenSettings();
     });
+    AnswerTaps(*settingsButton, false);
 
     GameObject* version = Element("VersionLabel", *canvas, {-140, -260}, {240, 40}, {1, 1});
     Text* versionText = version->AddComponent<Text>();
@@ -304,7 +306,7 @@ void BuildMainMenu(Scene) {
         click();
         if (s) s->ToggleSound();
     });
-    Button* closeSettings = MakeButton("CloseSettingsButton", *panel, "art/shell/btn_close.svg", {-30, -30}, {160, 160}, {1, 1});
+    Button* closeSettings = RoundButton("CloseSettingsButton", *panel, "art/shell/btn_close.svg", {-30, -30}, {160, 160}, {1, 1});
 
     Animator* animator = settingsObject->AddComponent<Animator>();
     animator->SetController(SettingsPanelController(veil, panel));
@@ -316,6 +318,7 @@ void BuildMainMenu(Scene) {
     };
     veilButton->onClick.Add(closePanel);
     closeSettings->onClick.Add(closePanel);
+    panel->AddComponent<BackKeyListener>()->onBack = closePanel;  // the back key closes it too
     veil->SetActive(false);
     panel->SetActive(false);
 }

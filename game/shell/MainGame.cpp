@@ -8,7 +8,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
-#include "game/shell/AdsSeam.h"
+#include "ads/manager/AdsManager.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -43,6 +43,7 @@ void PlayClick(engine::AudioSource* clicks) {
 // when it resumes.
 engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
     SetWorldPointerInput(false);
+    SceneManager::PrepareSceneAsync(static_cast<int>(level));   // its art is made while the curtain waits
     co_await engine::Delay(2000ms);
     SetWorldPointerInput(true);
     if (!self) co_return;
@@ -51,6 +52,9 @@ engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
         // than leave the child in front of it.
         if (self->TransitionToDigCanvas) self->TransitionToDigCanvas->SetActive(false);
         if (self->TransitionToMuseumCanvas) self->TransitionToMuseumCanvas->SetActive(false);
+        self->transitioning = false;
+        self->OnTripDropped();
+        co_return;
     }
     self->transitioning = false;
 }
@@ -101,6 +105,7 @@ void MainGame::LoadDinoData() {
     if (n > 1)
         while (a == last) a = engine::Random::Range(0, n);
     engine::PlayerPrefs::SetInt("LastDino", a);
+    engine::PlayerPrefs::Save();  // kept even if the app is killed before the next save
     _dinoData = SO_Dinosaur::LoadAll("ScriptableObjects")[static_cast<std::size_t>(a)];
 }
 
@@ -115,12 +120,15 @@ void MainGame::SaveDinoColors(const std::vector<engine::Color>& colors) {
 // --- Navigation ------------------------------------------------------------------------------
 
 void MainGame::LoadMuseum() {
-    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    // The ad only for a trip that happens.
+    if (transitioning) return;
+    if (canShowAdd && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
     TransitionToScene(Levels::Museum);
 }
 
 void MainGame::LoadMainMenu() {
-    if (canShowAdd) AdsSeam::ShowInterstitialAd();
+    if (transitioning) return;
+    if (canShowAdd && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowInterstitialAd();
     TransitionToScene(Levels::Intro);
 }
 
@@ -129,17 +137,18 @@ void MainGame::LoadInspect(const SO_Dinosaur* dinoData) {
     SceneManager::LoadSceneAsync(static_cast<int>(Levels::Inspect), engine::LoadSceneMode::Single);
 }
 
-void MainGame::TransitionToScene(Levels level) {
-    if (transitioning) return;
-    transitioning = true;
+bool MainGame::TransitionToScene(Levels level) {
+    if (transitioning) return false;
+    tripStarted_ = true;
     if (TransitionToMuseumCanvas) TransitionToMuseumCanvas->SetActive(level == Levels::Museum);
     if (TransitionToDigCanvas) TransitionToDigCanvas->SetActive(level == Levels::DigGame);
     if (level == Levels::Intro) {
-        SceneManager::LoadSceneAsync(static_cast<int>(Levels::Intro), engine::LoadSceneMode::Single);
-        transitioning = false;
-        return;
+        if (!SceneManager::LoadSceneAsync(static_cast<int>(Levels::Intro), engine::LoadSceneMode::Single)) OnTripDropped();
+        return true;
     }
+    transitioning = true;
     CurtainTransition(Ref<MainGame>(this), level);
+    return true;
 }
 
 void MainGame::ColorGameDone() {
@@ -158,17 +167,43 @@ void MainGame::ActivateMusic(bool activate) {
 
 void MainGame::WarmUpNextScene() { StartCoroutine(WarmUpRoutine()); }
 
-void MainGame::NextScene() { activateNextScene = true; }
+void MainGame::NextScene() {
+    if (warmingUp_) {
+        activateNextScene = true;
+        return;
+    }
+    // Nothing is held back: a later warm-up must not take over unasked.
+    activateNextScene = false;
+    if (warmUpFailed_) GoHomeFromDeadEnd("the next scene could not be loaded");
+}
+
+// A child is never left on a scene that has nowhere to go.
+void MainGame::GoHomeFromDeadEnd(const char* why) {
+    engine::Log::Warning(std::string("MainGame: ") + why + "; going home");
+    warmUpFailed_ = false;
+    TransitionToScene(Levels::Intro);
+}
 
 void MainGame::UnloadPreviousScene() { SceneManager::UnloadSceneAsync(_currentScene); }
 
 engine::Routine MainGame::WarmUpRoutine() {
+    warmingUp_ = true;
+    warmUpFailed_ = false;
     co_await engine::NextFrame{};
     _currentScene = SceneManager::GetActiveScene().buildIndex();
     Debug::Log("CurrentScene: " + std::to_string(_currentScene));
     const int next = _currentScene + 1;
     std::shared_ptr<engine::AsyncOperation> op = SceneManager::LoadSceneAsync(next, engine::LoadSceneMode::Additive);
-    if (!op) co_return;
+    if (!op) {
+        warmingUp_ = false;
+        if (activateNextScene) {
+            activateNextScene = false;
+            GoHomeFromDeadEnd("the next scene could not be loaded");
+        } else {
+            warmUpFailed_ = true;  // NextScene goes home
+        }
+        co_return;
+    }
     op->SetAllowSceneActivation(false);
     while (op->progress() < 0.9f) co_await engine::NextFrame{};
     while (!activateNextScene) co_await engine::NextFrame{};
@@ -179,6 +214,7 @@ engine::Routine MainGame::WarmUpRoutine() {
         if (s.buildIndex() == next) SceneManager::SetActiveScene(s);
     }
     activateNextScene = false;
+    warmingUp_ = false;
     co_await engine::WaitForSeconds{2.0f};
     for (GameObject* root : SceneManager::GetSceneByBuildIndex(_currentScene).GetRootGameObjects()) root->SetActive(false);
 }
@@ -186,6 +222,7 @@ engine::Routine MainGame::WarmUpRoutine() {
 // --- Level set-up ----------------------------------------------------------------------------
 
 void MainGame::OnLevelLoaded(int buildIndex) {
+    buttonTrip_ = false;
     if (TransitionToMuseumCanvas) TransitionToMuseumCanvas->SetActive(false);
     if (TransitionToDigCanvas) TransitionToDigCanvas->SetActive(false);
     for (const Ref<GameObject>* b : {&HomeButton, &BackButton, &CloseInspectButton}) {
@@ -204,7 +241,7 @@ void MainGame::OnLevelLoaded(int buildIndex) {
     case 1:
         setActive(GameCanvas, false);
         setActive(CameraDragObject, false);
-        if (buildIndex == 1) AdsSeam::HideBanner();
+        if (buildIndex == 1 && Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->HideBanner();
         return;
     case 2:
     case 3:
@@ -246,24 +283,42 @@ void MainGame::OnLevelLoaded(int buildIndex) {
         setActive(CameraDragObject, false);
         break;
     }
-    AdsSeam::ShowBanner(false);
+    if (Quorvel::AdsManager::Instance) Quorvel::AdsManager::Instance->ShowBanner(false);
 }
 
 // --- Buttons ---------------------------------------------------------------------------------
 
+// One trip at a time: once a button is pressed the others wait until the next scene is in,
+// or until the trip turns out not to happen.
 void MainGame::PressButton(GameObject* button, Vector3 from, void (MainGame::*then)()) {
+    if (buttonTrip_ || transitioning) return;
     PlayClick(_Clicks.get());
+    buttonTrip_ = true;
+    auto go = [](MainGame* game, void (MainGame::*action)()) {
+        game->tripStarted_ = false;
+        (game->*action)();
+        if (!game->tripStarted_) game->OnTripDropped();
+    };
     if (!button) {
-        (this->*then)();
+        go(this, then);
         return;
     }
     SetInteractable(button, false);
     button->transform()->SetLocalScale(from);
     Ref<MainGame> self(this);
     engine::Tweens::Scale(button->transform(), 0.0f, kButtonTweenSeconds, {.ease = engine::Ease::InBack})
-        .OnFinish([self, then] {
-            if (MainGame* game = self.get()) (game->*then)();
+        .OnFinish([self, then, go] {
+            if (MainGame* game = self.get()) go(game, then);
         });
+}
+
+void MainGame::OnTripDropped() {
+    buttonTrip_ = false;
+    for (const Ref<GameObject>* b : {&HomeButton, &BackButton, &CloseInspectButton, &DigButton}) {
+        if (!*b) continue;
+        (*b)->transform()->SetLocalScale(Vector3::one());
+        SetInteractable(b->get(), true);
+    }
 }
 
 void MainGame::DigButtonClick() {
@@ -275,5 +330,6 @@ void MainGame::HomeButtonPressed() { PressButton(HomeButton.get(), Vector3::one(
 void MainGame::CloseInspect() { PressButton(CloseInspectButton.get(), Vector3::one(), &MainGame::LoadCloseInspect); }
 
 void MainGame::LoadCloseInspect() {
+    tripStarted_ = true;
     SceneManager::LoadSceneAsync(static_cast<int>(Levels::Museum), engine::LoadSceneMode::Single);
 }

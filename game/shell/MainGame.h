@@ -64,14 +64,14 @@ public:
     void LoadMuseum();
     void LoadMainMenu();
     void LoadInspect(const SO_Dinosaur* dinoData);       // direct load, no curtain
-    void TransitionToScene(Levels level);                // curtain, 2000 ms real time, then load
+    bool TransitionToScene(Levels level);                // curtain, 2000 ms real time, then load; false: a trip is under way
     void ColorGameDone();
     void EnableCameraDrag(bool activate);
     void ActivateMusic(bool activate);                   // music volume 1 or 0; it keeps playing
 
     // --- Minigame chain ---
     void WarmUpNextScene();      // loads build index + 1 additively, held back
-    void NextScene();            // lets the warmed-up scene take over (before or after it is ready)
+    void NextScene();            // lets the warmed-up scene take over (before or after it is ready); home when it is missing
     void UnloadPreviousScene();  // unloads the scene the last warm-up left
 
     // --- Buttons ---
@@ -79,6 +79,7 @@ public:
     void BackButtonPressed();
     void HomeButtonPressed();
     void CloseInspect();
+    void OnTripDropped();  // a trip could not happen: the overlay buttons come back
 
 protected:
     void Awake() override;
@@ -91,4 +92,10 @@ private:
     engine::Routine WarmUpRoutine();
     void PressButton(engine::GameObject* button, engine::Vector3 from, void (MainGame::*then)());
     void LoadCloseInspect();
+    void GoHomeFromDeadEnd(const char* why);
+
+    bool buttonTrip_ = false;    // an overlay button is on its way; the others wait for the next scene
+    bool tripStarted_ = false;   // the last button's action started a trip
+    bool warmingUp_ = false;     // a warm-up routine is running
+    bool warmUpFailed_ = false;  // the last warm-up found no next scene
 };

@@ -25,5 +25,12 @@ void Settings::SoundOn(bool on) {
     engine::AudioListener::SetPause(!on);
 }
 
-void Settings::ToggleMusic() { MusicSound(engine::PlayerPrefs::GetInt("music", 1) == 0); }
-void Settings::ToggleSound() { SoundOn(engine::PlayerPrefs::GetInt("sound", 1) == 0); }
+// A child's choice is kept at once: an app killed later must not forget it.
+void Settings::ToggleMusic() {
+    MusicSound(engine::PlayerPrefs::GetInt("music", 1) == 0);
+    engine::PlayerPrefs::Save();
+}
+void Settings::ToggleSound() {
+    SoundOn(engine::PlayerPrefs::GetInt("sound", 1) == 0);
+    engine::PlayerPrefs::Save();
+}

@@ -3,28 +3,44 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TextLimits.h"
 
 namespace services {
 namespace fs = std::filesystem;
 
 AnalyticsConfig AnalyticsConfig::FromJson(std::string_view text, std::string* error) {
     AnalyticsConfig c;
+    if (!engine::TextLimits::JsonDepthWithin(text)) {
+        if (error) *error = "nested too deep";
+        return c;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) {
         if (error) *error = "not a JSON object";
         return c;
     }
-    auto num = [&](const char* key, double& out) {
-        if (j.contains(key) && j[key].is_number() && j[key].get<double>() > 0) out = j[key].get<double>();
+    // A value past its bound would overflow the timers it feeds: it is refused, with its name.
+    auto refuse = [](const char* key, const std::string& bound) {
+        engine::Log::Warning(std::string("analytics: setting '") + key + "' must be more than 0 and at most " + bound +
+                             "; the default is used");
     };
-    auto count = [&](const char* key, int& out) {
-        if (j.contains(key) && j[key].is_number_integer() && j[key].get<int>() > 0) out = j[key].get<int>();
+    auto num = [&](const char* key, double& out) {
+        if (!j.contains(key) || !j[key].is_number()) return;
+        const double v = j[key].get<double>();
+        if (v > 0 && v <= kMaxSeconds) out = v;
+        else refuse(key, std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
+    };
+    auto count = [&](const char* key, int& out, int max) {
+        if (!j.contains(key) || !j[key].is_number_integer()) return;
+        const auto v = j[key].get<std::int64_t>();
+        if (j[key].is_number_unsigned() && j[key].get<std::uint64_t>() > std::uint64_t(max)) refuse(key, std::to_string(max));
+        else if (v > 0 && v <= max) out = static_cast<int>(v);
+        else refuse(key, std::to_string(max));
     };
     auto text_ = [&](const char* key, std::string& out) {
         if (j.contains(key) && j[key].is_string()) out = j[key].get<std::string>();
@@ -35,20 +51,23 @@ AnalyticsConfig AnalyticsConfig::FromJson(std::string_view text, std::string* er
     num("connectTimeoutSeconds", c.connectTimeoutSeconds);
     num("fetchTimeoutSeconds", c.fetchTimeoutSeconds);
     num("uploadTimeoutSeconds", c.uploadTimeoutSeconds);
-    count("uploadBatchSize", c.uploadBatchSize);
+    count("uploadBatchSize", c.uploadBatchSize, kMaxBatchSize);
     num("uploadDelaySeconds", c.uploadDelaySeconds);
-    count("uploadMaxAttempts", c.uploadMaxAttempts);
+    count("uploadMaxAttempts", c.uploadMaxAttempts, kMaxAttempts);
     num("uploadRetrySeconds", c.uploadRetrySeconds);
     return c;
 }
 
 AnalyticsConfig AnalyticsConfig::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return AnalyticsConfig{};
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return AnalyticsConfig{};
     std::string error;
-    AnalyticsConfig c = FromJson(ss.str(), &error);
+    auto text = engine::TextLimits::ReadFile(path, kMaxFileBytes, &error);
+    if (!text) {
+        engine::Log::Error("analytics: '" + path + "' " + error + "; using the default settings");
+        return AnalyticsConfig{};
+    }
+    AnalyticsConfig c = FromJson(*text, &error);
     if (!error.empty())
         engine::Log::Error("analytics: '" + path + "' is " + error + "; using the default settings — fix the file's JSON");
     return c;

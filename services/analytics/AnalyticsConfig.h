@@ -22,6 +22,15 @@ struct AnalyticsConfig {
     std::size_t maxRemoteConfigBytes = 1u << 20;
     std::string userDir;                 // folder that holds analytics/; empty: the engine's user folder
 
+    static constexpr double kMaxSeconds = 86400;        // any time setting: one day
+    static constexpr int kMaxBatchSize = 1000;          // events per upload
+    static constexpr int kMaxAttempts = 100;            // tries per batch
+    static constexpr std::size_t kMaxFileBytes = 64u << 10;  // the settings file
+    static constexpr std::size_t kMaxUploadBytes = 256u << 10;  // one upload's body
+    static constexpr std::size_t kMaxOutboxEvents = 5000;  // events waiting on disk; the oldest go first
+
+    // A setting past its bound (a time over kMaxSeconds, a count over its maximum) is refused
+    // with a warning naming it, and its default is used.
     static AnalyticsConfig FromJson(std::string_view text, std::string* error = nullptr);
     static AnalyticsConfig Load(const std::string& path);
     static AnalyticsConfig LoadDefault();  // content/services/analytics.json

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Routine.h"
+#include "engine/core/TextLimits.h"
 #include "engine/core/Time.h"
 #include "engine/net/Http.h"
 
@@ -37,17 +39,80 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 // Replaces a file's contents in one step, so a crash leaves the old or the new file, never half.
 bool ReplaceLines(const std::string& path, const std::vector<std::string>& lines, std::size_t from) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (std::size_t i = from; i < lines.size(); ++i) out << lines[i] << '\n';
-        out.flush();
-        if (!out) return false;
+    std::string text;
+    for (std::size_t i = from; i < lines.size(); ++i) text += lines[i] + '\n';
+    return engine::TextLimits::WriteFileAtomically(path, text);
+}
+
+// The outbox is pasted into upload bodies as it stands, so a line that is not an event this
+// service wrote (a torn write, a hand edit, a bug) would make every upload fail for ever.
+constexpr std::size_t kMaxLineBytes = 16u << 10;
+
+std::string WhyNotAnEvent(const std::string& line) {
+    if (line.size() > kMaxLineBytes) return "longer than " + std::to_string(kMaxLineBytes) + " bytes";
+    if (!engine::TextLimits::JsonDepthWithin(line, 4)) return "nested too deep";
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object()) return "not a JSON object";
+    auto time = j.find("time");
+    auto name = j.find("name");
+    auto params = j.find("params");
+    if (time == j.end() || !time->is_number() || !std::isfinite(time->get<double>())) return "no time";
+    if (name == j.end() || !name->is_string()) return "no name";
+    if (params == j.end() || !params->is_array()) return "no parameters";
+    if (j.size() != 3) return "unknown members";
+    std::vector<Parameter> parsed;
+    for (const auto& p : *params) {
+        if (!p.is_object() || p.size() != 3 || !p.contains("name") || !p["name"].is_string() || !p.contains("type") ||
+            !p.contains("value"))
+            return "a malformed parameter";
+        const auto& type = p["type"];
+        const auto& value = p["value"];
+        const std::string pname = p["name"].get<std::string>();
+        if (type == "string" && value.is_string()) parsed.emplace_back(pname, value.get<std::string>());
+        else if (type == "int" && value.is_number_integer()) parsed.emplace_back(pname, value.get<std::int64_t>());
+        else if (type == "double" && value.is_number()) parsed.emplace_back(pname, value.get<double>());
+        else return "a parameter of the wrong type";
     }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    return !ec;
+    return ValidateEvent(name->get<std::string>(), parsed);
+}
+
+// The waiting events, oldest first: lines that are no valid event are dropped, and past the
+// cap the oldest go. Either way the file is rewritten and the count logged, so the outbox and
+// this list agree line for line.
+std::vector<std::string> ReadOutbox(const std::string& path) {
+    std::vector<std::string> all = ReadLines(path);
+    std::vector<std::string> kept;
+    kept.reserve(all.size());
+    std::size_t invalid = 0;
+    std::string firstWhy;
+    for (std::string& l : all) {
+        std::string why = WhyNotAnEvent(l);
+        if (why.empty()) {
+            kept.push_back(std::move(l));
+        } else if (invalid++ == 0) {
+            firstWhy = why;
+        }
+    }
+    std::size_t overflow = 0;
+    if (kept.size() > AnalyticsConfig::kMaxOutboxEvents) {
+        overflow = kept.size() - AnalyticsConfig::kMaxOutboxEvents;
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(overflow));
+    }
+    if (invalid == 0 && overflow == 0) return kept;
+    if (invalid)
+        engine::Log::Warning("analytics: dropped " + std::to_string(invalid) + " line(s) of '" + path +
+                             "' that are no valid event (the first: " + firstWhy + ")");
+    if (overflow)
+        engine::Log::Warning("analytics: the outbox holds more than " + std::to_string(AnalyticsConfig::kMaxOutboxEvents) +
+                             " events; dropped the " + std::to_string(overflow) + " oldest");
+    if (!ReplaceLines(path, kept, 0)) engine::Log::Warning("analytics: could not rewrite '" + path + "'");
+    return kept;
+}
+
+// Timers take whole milliseconds; a delay is held to the longest a setting may ask for.
+std::chrono::milliseconds DelayOf(double seconds) {
+    if (!(seconds > 0)) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(static_cast<long long>(std::min(seconds, AnalyticsConfig::kMaxSeconds) * 1000.0));
 }
 
 DependencyStatus Check(const AnalyticsConfig& config) {
@@ -112,6 +177,10 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
         if (config.collectorUrl.empty()) return;
         if (!AppendLine(config.OutboxPath(), text)) return;
         ++unsent;
+        // Trimmed in steps, so a collector that stays away costs one rewrite per many events.
+        if (static_cast<std::size_t>(unsent) > AnalyticsConfig::kMaxOutboxEvents + AnalyticsConfig::kMaxOutboxEvents / 10 &&
+            !inFlight)
+            unsent = static_cast<int>(ReadOutbox(config.OutboxPath()).size());
         if (unsent >= config.uploadBatchSize)
             Flush();
         else
@@ -126,7 +195,7 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
     }
 
     static engine::Task FlushLater(std::weak_ptr<Core> weak, double seconds) {
-        co_await engine::Delay(std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
+        co_await engine::Delay(DelayOf(seconds));
         if (auto core = weak.lock()) {
             core->flushTimer = false;
             core->Flush();
@@ -135,12 +204,17 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
 
     void Flush() {
         if (config.collectorUrl.empty() || inFlight || retryScheduled || gaveUp || !http) return;
-        std::vector<std::string> lines = ReadLines(config.OutboxPath());
+        std::vector<std::string> lines = ReadOutbox(config.OutboxPath());
         unsent = static_cast<int>(lines.size());
         if (lines.empty()) return;
-        const std::size_t n = std::min<std::size_t>(lines.size(), static_cast<std::size_t>(config.uploadBatchSize));
+        // A batch ends at its event count or its size, whichever comes first; one event always goes.
+        const std::size_t most = std::min<std::size_t>(lines.size(), static_cast<std::size_t>(config.uploadBatchSize));
         std::string body = "{\"events\":[";
-        for (std::size_t i = 0; i < n; ++i) body += (i ? "," : "") + lines[i];
+        std::size_t n = 0;
+        for (; n < most && (n == 0 || body.size() + lines[n].size() + 3 <= AnalyticsConfig::kMaxUploadBytes); ++n) {
+            if (n) body += ',';
+            body += lines[n];
+        }
         body += "]}";
         inFlightCount = n;
         std::weak_ptr<Core> weak = weak_from_this();
@@ -162,6 +236,8 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
         if (r.ok()) {
             // Only this batch leaves the outbox: events logged during the upload were appended
             // after it and stay.
+            // The outbox was cleaned when the batch was read, and only valid events were added
+            // since, so its first lines are the batch.
             std::vector<std::string> lines = ReadLines(config.OutboxPath());
             std::size_t sent = std::min(inFlightCount, lines.size());
             if (!ReplaceLines(config.OutboxPath(), lines, sent))
@@ -189,7 +265,7 @@ struct LocalAnalyticsService::Core : std::enable_shared_from_this<Core> {
     }
 
     static engine::Task RetryLater(std::weak_ptr<Core> weak, double seconds) {
-        co_await engine::Delay(std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
+        co_await engine::Delay(DelayOf(seconds));
         if (auto core = weak.lock()) {
             core->retryScheduled = false;
             core->Flush();
@@ -201,7 +277,7 @@ LocalAnalyticsService::LocalAnalyticsService(AnalyticsConfig config, engine::Htt
     : core_(std::make_shared<Core>()) {
     core_->config = std::move(config);
     core_->http = http ? http : &engine::Http::Default();
-    core_->unsent = static_cast<int>(ReadLines(core_->config.OutboxPath()).size());
+    core_->unsent = static_cast<int>(ReadOutbox(core_->config.OutboxPath()).size());
 }
 
 LocalAnalyticsService::~LocalAnalyticsService() {

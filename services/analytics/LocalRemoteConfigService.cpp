@@ -3,18 +3,24 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TextLimits.h"
 #include "engine/net/Http.h"
 
 namespace services {
 namespace fs = std::filesystem;
 
 bool ParseRemoteValues(const std::string& text, std::map<std::string, std::string>& out, std::string* error) {
+    // Values that are no text are printed back to text, which walks them recursively.
+    if (!engine::TextLimits::JsonDepthWithin(text)) {
+        if (error)
+            *error = "the document is nested more than " + std::to_string(engine::TextLimits::kMaxJsonDepth) +
+                     " levels deep";
+        return false;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) {
         if (error) *error = j.is_discarded() ? "the document is not valid JSON" : "the document is not a JSON object";
@@ -35,12 +41,12 @@ struct LocalRemoteConfigService::Core {
     std::set<engine::HttpRequestId> inFlight;
 
     void LoadKept() {
-        std::ifstream in(config.ActiveRemoteValuesPath(), std::ios::binary);
-        if (!in) return;
-        std::stringstream ss;
-        ss << in.rdbuf();
+        const std::string path = config.ActiveRemoteValuesPath();
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return;
         std::string error;
-        if (!ParseRemoteValues(ss.str(), active, &error))
+        auto text = engine::TextLimits::ReadFile(path, config.maxRemoteConfigBytes, &error);
+        if (!text || !ParseRemoteValues(*text, active, &error))
             engine::Log::Warning("remote config: ignoring the kept values in '" + config.ActiveRemoteValuesPath() +
                                  "': " + error + "; the next fetch replaces them");
     }
@@ -49,18 +55,9 @@ struct LocalRemoteConfigService::Core {
         std::error_code ec;
         fs::create_directories(config.AnalyticsDir(), ec);
         const std::string path = config.ActiveRemoteValuesPath();
-        const std::string tmp = path + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.flush();
-            if (!out) {
-                engine::Log::Warning("remote config: cannot write '" + tmp + "'; the values last only for this run");
-                return;
-            }
-        }
-        fs::rename(tmp, path, ec);
-        if (ec) engine::Log::Warning("remote config: cannot replace '" + path + "': " + ec.message());
+        std::string error;
+        if (!engine::TextLimits::WriteFileAtomically(path, text, &error))
+            engine::Log::Warning("remote config: " + error + "; the values last only for this run");
     }
 
     FetchResult Finish(const engine::HttpResponse& r, const std::string& source) {

@@ -92,3 +92,18 @@ TEST_F(AppFixture, BadCommandLinesAndMissingContentAreRefused) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
+
+// A user folder that cannot be written (here a file stands in its place): the game still plays,
+// and says so once at the start, naming the folder and the reason.
+TEST_F(AppFixture, AnUnwritableUserFolderIsNamedOnceAtTheStartAndTheGamePlays) {
+    std::ofstream(dir / "user") << "not a folder";
+    Outcome r = App(dir, "wait 4\ndump -\nquit\n", "--headless --script - --seed 3 --size 640x360");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+    EXPECT_EQ(j["activeScene"]["name"], "Intro");
+    const std::string said = "the user folder '" + (dir / "user") + "' cannot be written (it is a file, not a folder)";
+    const auto first = r.err.find(said);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << "said once";
+    EXPECT_NE(r.err.find("settings and dinosaurs will not be kept"), std::string::npos);
+}

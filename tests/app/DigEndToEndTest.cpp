@@ -32,10 +32,10 @@ struct GameRun {
 };
 
 // Runs the game headless on a script; the same seed gives the same run every time.
-GameRun Play(const std::string& userDir, const std::string& script) {
+GameRun Play(const std::string& userDir, const std::string& script, int seed = 7, const std::string& size = "1920x1080") {
     const std::string scriptPath = userDir + "/script.txt";
     std::ofstream(scriptPath) << script;
-    const std::string cmd = "'" + GameBinary() + "' --headless --seed 7 --size 1920x1080 --user-dir '" + userDir +
+    const std::string cmd = "'" + GameBinary() + "' --headless --seed " + std::to_string(seed) + " --size " + size + " --user-dir '" + userDir +
                             "' --script '" + scriptPath + "' 2>'" + userDir + "/stderr.txt'";
     GameRun r;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
@@ -134,6 +134,43 @@ TEST(DigEndToEndTest, EveryBoneScratchedFreeEndsTheDigWithItsEvents) {
     EXPECT_TRUE(play);
     EXPECT_TRUE(leave);
     EXPECT_FALSE(species.empty());
+}
+
+// The short form of the many-seed runs (scripts/dig-seeds): on a wide phone and a 4:3 tablet,
+// from a fresh user folder, every bone a seed buries is scratched free and the celebration shows.
+TEST(DigEndToEndTest, EveryBoneIsDugOnAWidePhoneAndATablet) {
+    for (const char* size : {"2400x1080", "2048x1536"}) {
+        for (int seed : {1, 9, 17}) {
+            SCOPED_TRACE(std::string(size) + " seed " + std::to_string(seed));
+            testing_support::TempDir first, second;
+            GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n", seed, size);
+            ASSERT_EQ(look.code, 0) << look.out;
+            json dump = json::parse(look.out.substr(look.out.find('{')), nullptr, false);
+            ASSERT_FALSE(dump.is_discarded());
+            ASSERT_EQ(dump["activeScene"]["buildIndex"], 2);
+            std::string script = kIntoTheDig;
+            int bones = 0;
+            for (auto& o : dump["objects"])
+                if (Has(o, "Bone") && o["active"] == true) {
+                    script += "scratch-object " + o["name"].get<std::string>() + " 1\n";
+                    ++bones;
+                }
+            ASSERT_GE(bones, 1);
+            script += "wait 1.8\ndump " + second.path() + "/dug.json\nquit\n";
+            GameRun run = Play(second.path(), script, seed, size);
+            ASSERT_EQ(run.code, 0) << run.out;
+            json dug = ReadJson(second.path() + "/dug.json");
+            bool celebration = false;
+            for (auto& o : dug["objects"]) {
+                if (Has(o, "Bone")) {
+                    EXPECT_EQ(o["active"], false) << o["name"];
+                }
+                if (Has(o, "VictoryCelebration") && o["active"] == true) celebration = true;
+            }
+            EXPECT_EQ(dug["activeScene"]["buildIndex"], 2);
+            EXPECT_TRUE(celebration);
+        }
+    }
 }
 
 }  // namespace

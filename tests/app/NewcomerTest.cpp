@@ -122,7 +122,8 @@ TEST(NewcomerTest, SplashThenMenuWithMusicAndSwitchesRememberedAfterARestart) {
         ASSERT_EQ(d["activeScene"]["name"], "Intro");
         EXPECT_TRUE(d["audioPaused"].get<bool>());
         EXPECT_EQ(Music()->volume(), 0.0f);
-        d = run.Script("tap-object SettingsButton\nwait 0.5\ndump -");
+        // The second start brings the rating prompt over the menu; the cross puts it away.
+        d = run.Script("tap-object RateClose\ntap-object SettingsButton\nwait 0.5\ndump -");
         EXPECT_TRUE(Active(d, "MusicOff"));
         EXPECT_TRUE(Active(d, "SoundOff"));
 
@@ -130,6 +131,23 @@ TEST(NewcomerTest, SplashThenMenuWithMusicAndSwitchesRememberedAfterARestart) {
         EXPECT_FALSE(d["audioPaused"].get<bool>());
         EXPECT_EQ(Music()->volume(), 1.0f);
     }
+}
+
+// Escape, the desktop's back key, closes the open settings panel and otherwise does nothing.
+TEST(NewcomerTest, TheBackKeyClosesTheOpenPanelAndIsOtherwiseIgnored) {
+    testing_support::TempDir user;
+    GameStart run(user.path());
+    json d = run.Script("wait 3.5\nkey escape\nwait 0.3\ndump -");
+    EXPECT_EQ(d["activeScene"]["name"], "Intro");
+    EXPECT_FALSE(Active(d, "Panel"));
+    d = run.Script("tap-object SettingsButton\nwait 0.5\ndump -");
+    ASSERT_TRUE(Active(d, "Panel"));
+    d = run.Script("key escape\nwait 0.3\ndump -");
+    EXPECT_FALSE(Active(d, "Panel"));
+    EXPECT_FALSE(Active(d, "Veil"));
+    d = run.Script("key escape\nwait 0.3\ndump -");
+    EXPECT_EQ(d["activeScene"]["name"], "Intro");
+    EXPECT_TRUE(Active(d, "PlayButton"));
 }
 
 TEST(NewcomerTest, PlayLeadsANewPlayerUnderTheDigCurtain) {

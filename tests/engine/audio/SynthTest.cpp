@@ -228,3 +228,22 @@ TEST_F(SynthTest, RenderedWavKeepsTheLevels) {
 }
 
 }  // namespace
+
+TEST_F(SynthTest, PrefetchedSoundIsTheClipLoadGives) {
+    Synth::Prefetch("music_theme");
+    Synth::Prefetch("music_theme");  // a second ask while it is being made starts nothing new
+    auto clip = Synth::Load("music_theme");  // waits for the prefetch if it is still running
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(Synth::Load("music_theme"), clip);
+    EXPECT_GT(Measure(clip->data(), clip->frequency()).peak, 0.0f) << "the real music, not a silence";
+    auto direct = Synth::FromRecipeJson(*Resources::ReadFile("sounds/music_theme.json"), "music_theme");
+    ASSERT_EQ(direct->samples(), clip->samples());
+    EXPECT_EQ(direct->data()[direct->samples() / 3], clip->data()[clip->samples() / 3]) << "made from the same recipe";
+
+    // Unknown names start nothing; Load still reports them once.
+    LogCapture log;
+    Synth::Prefetch("no_such_sound");
+    EXPECT_EQ(log.Count("Synth:"), 0);
+    (void)Synth::Load("no_such_sound");
+    EXPECT_EQ(log.Count("Synth:"), 1);
+}

@@ -1,6 +1,9 @@
 // Scene loading: single and additive modes, held-back activation, persistent objects.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/support/TestWorld.h"
 
 using namespace engine;
@@ -76,6 +79,29 @@ TEST_F(SceneTest, WorkerPreparationRunsBeforeTheBuild) {
     SceneManager::LoadSceneAsync("Prepared");
     world.Frame();
     EXPECT_TRUE(sawPrepared);
+}
+
+TEST_F(SceneTest, PreparingAheadRunsThePrepareOnceAndTheLoadOnlyBuilds) {
+    std::atomic<int> prepares{0};
+    std::atomic<bool> release{false};
+    int builds = 0;
+    BuildSettings::Register({5, "Ahead", [&] {
+                                 ++prepares;
+                                 while (!release.load()) std::this_thread::yield();
+                             },
+                             [&](Scene) { ++builds; }});
+    SceneManager::PrepareSceneAsync(5);
+    SceneManager::PrepareSceneAsync(5);   // already under way: not started twice
+    SceneManager::PrepareSceneAsync(42);  // unknown: nothing
+    world.Frames(3);
+    EXPECT_EQ(builds, 0) << "preparing is not loading";
+    release = true;
+    auto op = SceneManager::LoadSceneAsync(5);
+    world.Frame();   // tests load deterministically: the frame waits for the worker
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(prepares.load(), 1);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Ahead");
 }
 
 TEST_F(SceneTest, UnknownSceneLogsAndChangesNothing) {

@@ -4,9 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/InputModule.h"
+#include "engine/tween/Tween.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Render.h"
 #include "engine/storage/Preferences.h"
@@ -26,6 +30,20 @@ struct Watcher : Component, IDragHandler {
     void Update() override { escapes += Input::GetKeyDown(KeyCode::Escape) ? 1 : 0; }
     void OnDrag(PointerEventData& e) override { path.push_back(e.position); }
 };
+
+struct Clockwork : Component {
+    int routineSteps = 0, delays = 0;
+    Routine Seconds() {
+        while (true) {
+            co_await WaitForSeconds{0.5f};
+            ++routineSteps;
+        }
+    }
+};
+Task RealTimeDelay(int* done) {
+    co_await Delay(std::chrono::milliseconds(1000));
+    ++*done;
+}
 
 struct AutomationFixture : ::testing::Test {
     testing_support::TestWorld world;
@@ -60,6 +78,9 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"wait", "expects: wait SECONDS"},
         {"wait soon", "'soon' is not a number"},
         {"wait -1", "0 or more"},
+        {"wait 99999999", "more than 100000000 frames"},
+        {"drag 0 0 1 1 1e300", "more than 100000000 frames"},
+        {"random many", "whole number of frames"},
         {"frames 2.5", "whole number"},
         {"tap 10", "expects: tap X Y"},
         {"tap 10 nan", "not a number"},
@@ -67,6 +88,8 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"key f1", "knows escape"},
         {"focus maybe", "on or off"},
         {"tap-object Nobody", "no active object named 'Nobody'"},
+        {"drag-object Nobody 1", "expects: drag-object NAME TARGET_NAME SECONDS"},
+        {"drag-object Nobody Nowhere 1", "no active object named 'Nobody'"},
         {"quit now", "expects: quit"},
         {"screenshot", "expects: screenshot FILE.png"},
     };
@@ -81,6 +104,13 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_EQ(Time::frameCount(), before + 1);   // nothing after the bad line ran
     }
+}
+
+TEST_F(AutomationFixture, RandomPlayRunsAtLeastItsFramesAndStopsSoonAfter) {
+    const int before = Time::frameCount();
+    EXPECT_EQ(Run("random 500\n"), 0);
+    EXPECT_GE(Time::frameCount(), before + 500);
+    EXPECT_LT(Time::frameCount(), before + 500 + 200) << "one action past the end at most";
 }
 
 TEST_F(AutomationFixture, WaitsStepWholeFramesAndQuitStops) {
@@ -108,6 +138,68 @@ TEST_F(AutomationFixture, TapsKeysFocusAndPauseReachTheScene) {
     EXPECT_EQ(w->focusLost, 1);
     EXPECT_EQ(w->paused, 1);
     EXPECT_EQ(w->resumed, 1);
+}
+
+// Minimised (or "pause on"): game time, routines, real-time waits, tweens and audio all hold,
+// and all go on from where they were on return.
+TEST_F(AutomationFixture, PauseHoldsTimeRoutinesTweensAndAudioUntilResumed) {
+    AudioSystem::Init(AudioBackend::Headless);
+    Automation::SetAudioPausedReader([] { return AudioSystem::outputPaused(); });
+    auto* c = GameObject::Create("Clockwork")->AddComponent<Clockwork>();
+    c->StartCoroutine(c->Seconds());
+    Tweens::MoveX(c->transform(), 10, 4, {.ease = Ease::Linear});
+    RealTimeDelay(&c->delays);
+    EXPECT_EQ(Run("wait 0.6\npause on\nwait 5\ndump -\n"), 0);
+    const float x = c->transform()->position().x, t = Time::time();
+    EXPECT_NEAR(t, 0.6f, 0.05f);
+    EXPECT_EQ(c->routineSteps, 1);
+    EXPECT_EQ(c->delays, 0) << "a real-time wait finished while paused";
+    EXPECT_NEAR(x, 1.5f, 0.1f);
+    EXPECT_TRUE(AudioSystem::outputPaused());
+    EXPECT_TRUE(nlohmann::json::parse(out.str())["audioPaused"].get<bool>());
+
+    EXPECT_EQ(Run("pause off\nwait 0.5\n"), 0);
+    EXPECT_FALSE(AudioSystem::outputPaused());
+    EXPECT_FALSE(AudioListener::pause()) << "the child's sound switch is not touched";
+    EXPECT_NEAR(Time::time(), t + 0.5f, 0.05f);
+    EXPECT_EQ(c->routineSteps, 2);
+    EXPECT_EQ(c->delays, 1);
+    EXPECT_NEAR(c->transform()->position().x, x + 1.25f, 0.1f);
+    AudioSystem::Shutdown();
+}
+
+// What is drawn or touched carries its on-screen rectangle, and "screen" is its centre, for UI
+// (whatever its pivot) and world objects alike.
+TEST_F(AutomationFixture, DumpGivesDrawnObjectsTheirOnScreenRectangle) {
+    auto* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    auto* badge = GameObject::Create("Badge", canvasObj->transform());
+    auto* rt = badge->AddComponent<RectTransform>();
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->SetPivot({0, 1});
+    rt->SetAnchoredPosition({10, -10});
+    rt->SetSizeDelta({200, 100});
+    badge->AddComponent<Image>();
+    auto* rock = GameObject::Create("Rock");
+    rock->transform()->SetPosition({1, 2, 0});
+    rock->transform()->SetLocalScale({2, 2, 1});
+    rock->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFF8A5A35, 16, 16));
+    GameObject::Create("Empty");
+    world.Frame();
+    EXPECT_EQ(Run("dump -\n"), 0);
+    auto j = nlohmann::json::parse(out.str());
+    std::map<std::string, nlohmann::json> by;
+    for (auto& o : j["objects"]) by[o["name"].get<std::string>()] = o;
+    auto near = [](const nlohmann::json& got, std::vector<double> want) {
+        ASSERT_EQ(got.size(), want.size()) << got;
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i].get<double>(), want[i], 0.01) << got;
+    };
+    near(by["Badge"]["rect"], {10, 610, 200, 100});
+    near(by["Badge"]["screen"], {110, 660});
+    near(by["Rock"]["rect"], {640, 432, 144, 144});
+    near(by["Rock"]["screen"], {712, 504});
+    EXPECT_FALSE(by["Empty"].contains("rect"));
+    near(by["Empty"]["screen"], {640, 360});
 }
 
 TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
@@ -140,6 +232,44 @@ TEST_F(AutomationFixture, ScratchZigzagsOverTheObjectsDrawnBounds) {
     EXPECT_NEAR(maxY, r.yMax(), 20);
     EXPECT_NEAR(minY, r.yMin(), 2);
     EXPECT_GE(turns, 4);   // back and forth, not one stroke
+}
+
+namespace {
+struct Dropper : Component, IDragHandler, IEndDragHandler {
+    std::vector<Vector2> path;
+    int lastDragFrame = -1, endFrame = -1;
+    Vector2 endAt;
+    void OnDrag(PointerEventData& e) override {
+        path.push_back(e.position);
+        lastDragFrame = Time::frameCount();
+    }
+    void OnEndDrag(PointerEventData& e) override {
+        endFrame = Time::frameCount();
+        endAt = e.position;
+    }
+};
+}  // namespace
+
+TEST_F(AutomationFixture, DragObjectGoesFromCentreToCentreAndRestsBeforeLifting) {
+    auto* from = GameObject::Create("Piece");
+    from->transform()->SetPosition({-3, 1, 0});
+    from->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFFFFFFFF, 16, 16));
+    from->AddComponent<BoxCollider2D>();
+    auto* d = from->AddComponent<Dropper>();
+    auto* to = GameObject::Create("Slot");
+    to->transform()->SetPosition({2, -1, 0});
+    to->AddComponent<SpriteRenderer>()->SetSprite(testing_support::SolidSprite(0xFF000000, 16, 16));
+    Rect a, b;
+    ASSERT_TRUE(Automation::ObjectScreenRect(from, a));
+    ASSERT_TRUE(Automation::ObjectScreenRect(to, b));
+
+    EXPECT_EQ(Run("drag-object Piece Slot 0.5\n"), 0);
+    ASSERT_GE(d->path.size(), 20u);
+    EXPECT_LT((d->path.front() - a.center()).magnitude(), (b.center() - a.center()).magnitude() * 0.1f);
+    EXPECT_NEAR(d->path.back().x, b.center().x, 0.5f);
+    EXPECT_NEAR(d->path.back().y, b.center().y, 0.5f);
+    EXPECT_NEAR(d->endAt.x, b.center().x, 0.5f);
+    EXPECT_GE(d->endFrame - d->lastDragFrame, 12) << "the finger rests at the target before it lifts";
 }
 
 TEST_F(AutomationFixture, DumpDescribesTheWorld) {

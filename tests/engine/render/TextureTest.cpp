@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/Sprite.h"
 #include "tests/support/TestWorld.h"
 
@@ -99,6 +100,7 @@ TEST_F(TextureFixture, RefusesBadInputWithALoggedErrorAndThePlaceholder) {
         {"only a signature", png.substr(0, 8), "broken header"},
         {"broken svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect", "SVG 'x'"},
         {"svg larger than the limit", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"/>)", "more than 4096 a side"},
+        {"svg taller than an int", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6099999999"/>)", "is 8x60999"},
         {"svg without a size", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", "has no size"},
         {"empty", "", "empty"},
     };
@@ -135,6 +137,37 @@ TEST_F(TextureFixture, CacheSharesRastersPerSizeBucketAcrossThreads) {
     a.reset(); b.reset(); c.reset();
     TextureCache::Trim();
     EXPECT_EQ(TextureCache::size(), 0u);
+}
+
+TEST_F(TextureFixture, CachedArtDropsItsCpuCopyOnceUploadedAndMakesItAgainWhenRead) {
+    WriteAll(dir / "art.svg", kSvg);
+    float w = 0, h = 0;
+    ASSERT_TRUE(TextureCache::SvgSize(dir / "art.svg", w, h));   // the size read first, the raster after
+    EXPECT_EQ(w, 200);
+    auto t = TextureCache::Svg(dir / "art.svg", 1.0f);
+    ASSERT_EQ(t->width(), 200);
+    EXPECT_GT(t->cpuBytes(), 0u);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r);
+    EXPECT_NE(t->Bind(r).texture, nullptr);
+    EXPECT_EQ(t->cpuBytes(), 0u) << "the device holds the pixels";
+    EXPECT_EQ(t->GetPixel(50, 50), 0xFFFF0000u);   // made again from the file
+    EXPECT_NEAR(int(t->GetPixel(150, 50) >> 24), 128, 2);
+    RenderPipeline::EndDevice(r);
+    // A new device gets the pixels again too.
+    SDL_Renderer* r2 = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r2);
+    EXPECT_NE(t->Bind(r2).texture, nullptr);
+    EXPECT_EQ(t->cpuBytes(), 0u);
+    RenderPipeline::EndDevice(r2);
+    SDL_DestroyRenderer(r2);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    // Pixels a caller writes stay on the CPU.
+    auto drawn = Texture::Create(4, 4, "drawn", false);
+    drawn->SetPixel(1, 1, 0xFF00FF00u);
+    EXPECT_EQ(drawn->GetPixel(1, 1), 0xFF00FF00u);
 }
 
 TEST_F(TextureFixture, SceneLoadPreparesArtOnItsWorkerForTheBuildStep) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Screen.h"
+#include "engine/input/Collider2D.h"
 #include "engine/input/EventSystem.h"
+#include "engine/input/Physics2DRaycaster.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"
 #include "tests/support/InputDriver.h"
@@ -211,4 +213,38 @@ TEST_F(CanvasFixture, SafeAreaComesFromTheInsets) {
     ExpectRect(r, {40, 30, 1280 - 60, 720 - 40});
     Screen::SetSafeAreaInsets({});
     ExpectRect(Screen::safeArea(), {0, 0, 1280, 720});
+}
+
+// A round button answers inside its circle; an image hits where its picture is opaque. A press
+// outside the drawn shape goes on to the world below.
+TEST_F(CanvasFixture, ImagesAreHitByTheirDrawnShape) {
+    auto* camObj = GameObject::Create("Main Camera");
+    camObj->transform()->SetPosition({0, 0, -10});
+    camObj->AddComponent<Camera>();
+    camObj->AddComponent<Physics2DRaycaster>();
+    auto* ground = GameObject::Create("Ground");
+    ground->AddComponent<BoxCollider2D>()->size = {40, 40};
+
+    auto* rt = Element("Round");
+    rt->SetSizeDelta({300, 300});   // 200 pixels at 1280x720, centred at (640, 360)
+    auto* image = rt->gameObject()->AddComponent<Image>();
+    // A sprite opaque in its left half only.
+    auto tex = Texture::Create(16, 16, "half", false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) tex->SetPixel(x, y, x < 8 ? 0xFFFFFFFFu : 0x00000000u);
+    image->SetSprite(Sprite::Create(tex, 16));
+    world.Frame();
+
+    const Vector2 centre{640, 360}, corner{640 - 95, 360 + 95}, right{640 + 50, 360};
+    struct Case { HitShape shape; Vector2 at; bool ui; };
+    const Case cases[] = {
+        {HitShape::Rectangle, corner, true},  {HitShape::Circle, corner, false}, {HitShape::Circle, centre, true},
+        {HitShape::Circle, right, true},      {HitShape::Alpha, right, false},   {HitShape::Alpha, corner, true},
+    };
+    for (const Case& c : cases) {
+        image->hitShape = c.shape;
+        RaycastResult hit = EventSystem::current().Raycast(c.at);
+        EXPECT_EQ(hit.gameObject, c.ui ? rt->gameObject() : ground)
+            << "shape " << static_cast<int>(c.shape) << " at " << c.at.x << "," << c.at.y;
+    }
 }

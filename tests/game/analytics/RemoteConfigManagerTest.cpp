@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "engine/render/Texture.h"
+#include "game/analytics/ImageHeader.h"
+#include "game/analytics/PromoImage.h"
 #include "game/analytics/RemoteButton.h"
 #include "tests/game/analytics/AnalyticsTestWorld.h"
 #include "tests/game/analytics/ImageBytes.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/PngBytes.h"
 
 using namespace analytics_test;
 using testing_support::HttpReply;
@@ -62,6 +69,7 @@ struct CrossPromoScene {
         ASSERT_TRUE(t->PumpUntil([&] { return fm->isRemoteReady_; })) << "the fetch never completed";
         ASSERT_TRUE(t->PumpUntil([] { return engine::Http::Default().pendingCount() == 0; }));
         t->Frames(3);
+        ASSERT_TRUE(t->PumpUntil([&] { return !rcm->decodingPicture(); }));
     }
 };
 }  // namespace
@@ -101,6 +109,22 @@ TEST(RemoteConfigManager, ButtonsBeforeAndAfterTheDownloadEndOnTheRemotePictureA
     EXPECT_TRUE(s.log->Contains("https://store.example/dino-puzzle"));
 }
 
+// A link left unset remotely ("DEFAULT") or empty keeps the default link; the picture still comes.
+TEST(RemoteConfigManager, AnUnsetOrEmptyRemoteLinkKeepsTheDefaultLink) {
+    for (const char* link : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(link ? "empty link" : "no link key");
+        CrossPromoScene s;
+        s.server.Route("/promo.png", HttpReply{.body = PngBytes(30, 25), .contentType = "image/png"});
+        s.Start(s.server.Url("/promo.png"), link);
+        s.Settle();
+        ASSERT_TRUE(s.rcm->m_crossPromoInfoLoaded);
+        EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "https://publisher.example/games");
+        auto [button, image] = s.AddButton("PromoButton");
+        EXPECT_EQ(button->link, "https://publisher.example/games");
+        EXPECT_EQ(image->shown, s.rcm->m_crossPromoSprite);
+    }
+}
+
 TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches) {
     CrossPromoScene s;
     s.server.Route("/promo.jpg", HttpReply{.body = JpegBytes(120, 90), .contentType = "image/jpeg"});
@@ -117,9 +141,9 @@ TEST(RemoteConfigManager, LinkIsWhateverTheKeyHoldsAndEveryEnabledManagerFetches
     // Each enabled manager fetches and loads the picture for itself.
     ASSERT_TRUE(s.t->PumpUntil([&] { return s.rcm->m_crossPromoInfoLoaded && second->m_crossPromoInfoLoaded; }));
     EXPECT_EQ(s.server.RequestCount("/remote.json"), 2);
-    EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "DEFAULT");
+    EXPECT_EQ(s.rcm->m_cross_promo_linkURL, "https://publisher.example/games");  // unset remotely
     auto [button, image] = s.AddButton("PromoButton");
-    EXPECT_EQ(button->link, "DEFAULT");
+    EXPECT_EQ(button->link, "https://publisher.example/games");
     EXPECT_EQ(image->shown->format, "jpeg");
 }
 
@@ -167,4 +191,53 @@ TEST(RemoteConfigManager, AFailedFetchLeavesRemoteValuesNotReady) {
     EXPECT_FALSE(s.fm->isRemoteReady_);
     EXPECT_EQ(s.server.RequestCount("/promo.png"), 0);
     EXPECT_EQ(image->shown, s.defaultSprite);
+}
+
+TEST(RemoteConfigManager, ThePictureIsDecodedOnAWorkerWhileTheFramesGoOn) {
+    CrossPromoScene s;
+    s.server.Route("/promo.png", HttpReply{.body = PngBytes(64, 64), .contentType = "image/png"});
+    s.Start(s.server.Url("/promo.png"));
+    std::atomic<bool> release{false};
+    std::atomic<bool> onMain{true};
+    AnalyticsUiSeam::decodeImage = [&](const std::string& bytes) -> PromoSpriteRef {
+        onMain = engine::MainThread::IsMainThread();
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ImageHeader::ToSprite(bytes);
+    };
+    ASSERT_TRUE(s.t->PumpUntil([&] { return s.rcm->decodingPicture(); }));
+    const int before = engine::Time::frameCount();
+    s.t->Frames(20);
+    EXPECT_EQ(engine::Time::frameCount(), before + 20) << "a slow decode must not hold the frame";
+    EXPECT_FALSE(s.rcm->m_crossPromoInfoLoaded);
+    release = true;
+    ASSERT_TRUE(s.t->PumpUntil([&] { return s.rcm->m_crossPromoInfoLoaded; }));
+    EXPECT_FALSE(onMain);
+}
+
+TEST(RemoteConfigManager, APictureThatInflatesPastItsHeaderIsRefusedAndTheDefaultStays) {
+    for (const char* path : {"/bomb.png", "/fine.png"}) {
+        SCOPED_TRACE(path);
+        CrossPromoScene one;
+        one.server.Route(path, HttpReply{.body = testing_support::SolidPng(64, 64, path[1] == 'b' ? 32u << 20 : 0),
+                                         .contentType = "image/png"});
+        one.Start(one.server.Url(path));
+        // The real decoder, with the test's stand-in buttons kept.
+        auto findButton = AnalyticsUiSeam::findButton;
+        auto clickEvent = AnalyticsUiSeam::clickEvent;
+        WireAnalyticsToEngine();
+        AnalyticsUiSeam::findButton = findButton;
+        AnalyticsUiSeam::clickEvent = clickEvent;
+        auto [button, image] = one.AddButton("PromoButton");
+        one.Settle();
+        const bool bomb = path[1] == 'b';
+        EXPECT_EQ(one.rcm->m_crossPromoInfoLoaded, !bomb);
+        EXPECT_EQ(one.log->Contains("inflates past its 64x64 header"), bomb);
+        if (!bomb) {
+            ASSERT_NE(image->shown, nullptr);
+            ASSERT_NE(image->shown->texture, nullptr) << "decoded off the main thread, ready to show";
+            EXPECT_EQ(image->shown->texture->width(), 64);
+        } else {
+            EXPECT_EQ(image->shown, one.defaultSprite);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "game/catalogue/PlayerData.h"
 
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -60,9 +61,12 @@ TEST_F(PlayerDataTest, ColoursReadBackBitIdentical) {
     for (std::size_t c = 0; c < got.size(); ++c)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_EQ(std::bit_cast<std::uint32_t>(got[c][i]), std::bit_cast<std::uint32_t>(d.colors[c][i])) << text;
-    // Every number carries a point or an exponent, so integers never appear as colours.
+    // Every number is decimal with a digit after its point: no integers, no exponents.
     EXPECT_EQ(text.find(",1,"), std::string::npos);
     EXPECT_NE(text.find("[-0.0,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",0.0000001]"), std::string::npos) << text;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(text[i - 1])) && (text[i] == 'e' || text[i] == 'E')) << text;
 }
 
 TEST_F(PlayerDataTest, ReadingAcceptsMissingMembersAndIntegerColours) {
@@ -97,8 +101,10 @@ TEST_F(PlayerDataTest, FreshInstallSeedsOneEmptyHabitatPerSpeciesWithoutFlushing
         EXPECT_FALSE(data.HasHabitat(defs[i]->ID));
     }
     EXPECT_FALSE(data.HasHabitat(99));
-    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"),
-              R"([{"id":0,"dinoInfo":null,"dinos":[]},{"id":1,"dinoInfo":null,"dinos":[]},{"id":2,"dinoInfo":null,"dinos":[]}])");
+    std::string seeded = "[";
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        seeded += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(defs[i]->ID) + R"(,"dinoInfo":null,"dinos":[]})";
+    EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"), seeded + "]");
     Restart();
     EXPECT_FALSE(PlayerPrefs::HasKey("dinoHabitats"));  // seeding is not flushed
 }
@@ -140,17 +146,51 @@ TEST_F(PlayerDataTest, DinoOfASpeciesWithoutHabitatGetsOneInsteadOfBeingLost) {
 
 TEST_F(PlayerDataTest, UnreadableTextIsKeptAsideAndAFreshCollectionStarts) {
     world.ExpectError("saved dinosaurs could not be read");
-    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}", R"([{"id":"zero"}])",
-                                  R"([{"id":1,"dinos":[{"colors":[[1.0,0.0,0.0]]}]}])"};
+    const std::string broken[] = {R"([{"id":0,"dinos":[{"colors":[[1.0,0.0)", "{}",
+                                  "[{\"id\":0,\"dinos\":[{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}]"};
     for (const std::string& text : broken) {
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetString("dinoHabitats", text);
         engine::LogCapture log;
         PlayerData data;
         EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats_unreadable"), text);
-        EXPECT_EQ(data._dinoHabitats.size(), 3u) << text;
+        EXPECT_EQ(data._dinoHabitats.size(), SO_Dinosaur::LoadAll().size()) << text;
         EXPECT_FALSE(data.HasAnyDino());
         EXPECT_TRUE(log.Contains("dinoHabitats_unreadable")) << text;
+    }
+}
+
+TEST_F(PlayerDataTest, BadRecordsAreSetAsideAndEveryGoodDinosaurStays) {
+    world.ExpectError("set aside");
+    struct Case {
+        const char* text;
+        const char* kept;     // the collection after loading
+        const char* aside;    // what went under the unreadable key
+    };
+    const Case cases[] = {
+        {R"([{"id":0,"dinos":[{"colors":[[0.5,0.5,0.5,1.0]]},{"colors":[[1.0,0.0,0.0]]}]},{"id":1,"dinos":[{"colors":[]}]}])",
+         R"([{"id":0,"dinoInfo":null,"dinos":[{"colors":[[0.5,0.5,0.5,1.0]]}]},{"id":1,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"colors":[[1.0,0.0,0.0]]}])"},
+        {R"([{"id":"zero"},{"id":2,"dinos":[{}]}])", R"([{"id":2,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"id":"zero"}])"},
+        {R"([{"id":-1,"dinos":[{}]},{"id":99,"dinos":[{}]},{"id":1,"dinos":[{}]}])",
+         R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[]}]}])",
+         R"([{"dinos":[{}],"id":-1},{"dinos":[{}],"id":99}])"},
+        // One habitat per species and at most four dinosaurs: the newest are kept.
+        {R"([{"id":1,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{},{}]},{"id":1,"dinos":[{},{"colors":[[0.9,0.0,0.0,1.0]]}]}])",
+         R"([{"id":1,"dinoInfo":null,"dinos":[{"colors":[[0.1,0.0,0.0,1.0]]},{"colors":[]},{"colors":[]},{"colors":[]}]}])",
+         R"([{"colors":[[0.9,0.0,0.0,1.0]]}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString("dinoHabitats", c.text);
+        engine::LogCapture log;
+        PlayerData data;
+        EXPECT_EQ(PlayerData::ToJson(data._dinoHabitats), c.kept);
+        EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats"), c.kept);
+        EXPECT_EQ(PlayerPrefs::GetString("dinoHabitats_unreadable"), c.aside);
+        EXPECT_TRUE(log.Contains("dinoHabitats_unreadable"));
     }
 }
 

@@ -33,6 +33,10 @@ struct UnlockFixture : shell_test::ShellTest {
         Tweens::Init();
         LoadAndWait(static_cast<int>(Levels::EatGame));
         loadedToken = SceneManager::sceneLoaded.Add([this](Scene s, LoadSceneMode) { loaded.push_back(s.buildIndex()); });
+        MakeCard();
+    }
+    // The card of the feeding scene (it goes with the scene).
+    void MakeCard() {
         GameObject* g = GameObject::Create("CanvasUnlock");
         card = g->AddComponent<CanvasUnlock>();
         roarSource = g->AddComponent<AudioSource>();
@@ -97,25 +101,38 @@ TEST_F(UnlockFixture, MuseumButtonRequestsAnInterstitialEveryTime) {
         SCOPED_TRACE(gameStarted);
         mg()->canShowAdd = gameStarted;
         const int before = ads.Count("ShowInterstitialAd");
+        card->Init(&picture, {}, "Trike", nullptr);  // a fresh card each time
         card->GoToMuseum();
         EXPECT_EQ(ads.Count("ShowInterstitialAd"), before + 1);
     }
 }
 
-TEST_F(UnlockFixture, PlayAgainTwicePicksTwiceButStartsOneCurtain) {
-    std::vector<int> picks;
-    for (int i = 0; i < 2; ++i) {
-        card->RestartGame();
-        picks.push_back(PlayerPrefs::GetInt("LastDino", -1));
+// The buttons stay live under the museum fade: whatever is tapped after the first, each card
+// leads one way, once, with at most one interstitial.
+TEST_F(UnlockFixture, EachCardLeadsOneWayOnce) {
+    struct Case { bool museumFirst, museumSecond; int to; int ads; };
+    const Case cases[] = {{true, true, 6, 1}, {true, false, 6, 1}, {false, true, 2, 0}, {false, false, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.museumFirst ? "museum" : "again") + " then " + (c.museumSecond ? "museum" : "again"));
+        LoadAndWait(static_cast<int>(Levels::EatGame));
+        MakeCard();
+        loaded.clear();
+        ads.calls.clear();
+        card->Init(&picture, {}, "Trike", nullptr);
+        const int lastBefore = PlayerPrefs::GetInt("LastDino", -1);
+        c.museumFirst ? card->GoToMuseum() : card->RestartGame();
+        const int picked = PlayerPrefs::GetInt("LastDino", -1);
+        world.Seconds(0.3);
+        c.museumSecond ? card->GoToMuseum() : card->RestartGame();
+        EXPECT_TRUE(card->chosen());
+        if (!c.museumFirst) {
+            EXPECT_NE(picked, lastBefore);
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("LastDino", -1), picked) << "no second pick";
+        world.Seconds(5);
+        EXPECT_EQ(loaded, std::vector<int>{c.to});
+        EXPECT_EQ(ads.Count("ShowInterstitialAd"), c.ads);
     }
-    EXPECT_NE(picks[0], -1);
-    EXPECT_NE(picks[1], picks[0]);  // a second random pick, never the same species twice
-    EXPECT_TRUE(On(mg()->TransitionToDigCanvas));
-
-    world.Seconds(5);
-    EXPECT_EQ(loaded, std::vector<int>{2});
-    EXPECT_EQ(active(), 2);
-    EXPECT_EQ(mg()->_dinoData, SO_Dinosaur::LoadAll()[static_cast<std::size_t>(picks[1])]);
 }
 
 TEST_F(UnlockFixture, PlayAgainWithoutTheShellOnlyLogs) {

@@ -1,6 +1,9 @@
 // The species' puppet templates and their content: areas, moods, wiring and touch areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/input/Collider2D.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/characters/Dinosaur.h"
@@ -128,4 +131,16 @@ TEST_P(DinoTemplatesTest, UnlockPictureIsAPaintableCanvasPuppet) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Species, DinoTemplatesTest, ::testing::Values("rex", "sail", "trike"));
+namespace {
+const std::string kPuppets[] = {"rex", "sail", "trike", "neck", "wing", "crest"};
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Species, DinoTemplatesTest, ::testing::ValuesIn(kPuppets));
+
+// The table above is written out so each species gets its own test names; a species added to
+// the content without it would go unchecked.
+TEST(DinoTemplatesTable, NamesThePuppetOfEveryShippedSpecies) {
+    testing_support::TestWorld world;
+    for (const PuppetPlacement& species : DinoTemplates::Species())
+        EXPECT_NE(std::find(std::begin(kPuppets), std::end(kPuppets), species.slug), std::end(kPuppets)) << species.slug;
+}

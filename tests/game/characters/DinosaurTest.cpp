@@ -75,6 +75,15 @@ TEST_F(DinosaurFixture, SlotsTaggedPart1ToPart4GiveFourWhiteAreas) {
     EXPECT_EQ(d->DinoColors, std::vector<Color>(4, kWhite));
 }
 
+TEST(DinosaurAreaTags, ATagIsMatchedWhole) {
+    struct Case { const char* slot; const char* tag; bool has; };
+    const Case cases[] = {
+        {"tail_Part1", "Part1", true},   {"tail_Part10", "Part1", false}, {"tail_Part10", "Part10", true},
+        {"Part1_horn", "Part1", true},   {"Part12_Part1", "Part1", true}, {"eye", "Part1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SlotHasAreaTag(c.slot, c.tag), c.has) << c.slot << " / " << c.tag;
+}
+
 TEST_F(DinosaurFixture, PaintAreaTintsEverySlotOfTheAreaAndNothingOutsideTheAreas) {
     Dinosaur* d = MakeDino();
     d->InitForMuseum(nullptr);

@@ -93,11 +93,14 @@ TEST_F(DigTest, WithTheControllerTheExitHandsOverToTheNextScene) {
     for (Bone* b : Buried()) Uncover(b);
     world.Seconds(1.7);
     ASSERT_TRUE(CelebrationShown());
+    game->WarmUpNextScene();  // what the celebration does; the next scene is missing here
+    world.ExpectError("has not been added to the build settings");
+    engine::LogCapture log;
     site.hub->CelebrationClosed.Raise();
     world.Seconds(0.65);
-    EXPECT_FALSE(game->activateNextScene);
+    EXPECT_FALSE(log.Contains("going home"));
     world.Seconds(0.1);
-    EXPECT_TRUE(game->activateNextScene);
+    EXPECT_TRUE(log.Contains("going home")) << "the exit asks for the next scene, which is missing here";
     EXPECT_TRUE(site.tinyAnimator->IsTriggerSet("out") || site.tinyAnimator->currentState() != "idle");
     ASSERT_EQ(analytics->Count("minigame_leave"), 1);
     EXPECT_EQ(*analytics->events.back().Find("dinosaurs_name"), (services::Parameter{"dinosaurs_name", "Finn"}));

@@ -29,6 +29,17 @@ TEST_F(DigTest, FiveBoneSpritesGiveFiveBonesAndTheCelebrationAtTheFifthLanding) 
     EXPECT_EQ(Bones(true).size(), 5u);
 }
 
+// A species with no bones would leave a field to scratch for ever.
+TEST_F(DigTest, ASpeciesWithNoBonesEndsTheDigAtOnce) {
+    LogCapture log;
+    Build({.bones = 0});
+    world.Frame();
+    EXPECT_TRUE(Bones().empty());
+    EXPECT_EQ(site.gameDone, 1);
+    EXPECT_TRUE(CelebrationShown());
+    EXPECT_TRUE(log.Contains("has no bones to dig"));
+}
+
 TEST_F(DigTest, ThreeQuartersOfItsPatchUncoversABoneOnceAndForAll) {
     Build({.bones = 2});
     int scratching = 0, done = 0, discovered = 0;

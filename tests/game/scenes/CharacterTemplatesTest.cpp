@@ -98,10 +98,14 @@ TEST_F(CharacterTemplates, CardIsWiredToItsButtonsAndStartsSeeThrough) {
     EXPECT_FALSE(card->veil->raycastTarget);  // never in the way of the buttons
 
     auto button = [g](const char* name) { return g->transform()->Find(name)->gameObject()->GetComponent<Button>(); };
-    button("MuseumButton")->onClick.Raise();
-    EXPECT_EQ(ads.Count("ShowInterstitialAd"), 1);
     button("PlayAgainButton")->onClick.Raise();
     EXPECT_TRUE(mg()->transitioning);
+    button("MuseumButton")->onClick.Raise();  // the card has been used: its way stands
+    EXPECT_EQ(ads.Count("ShowInterstitialAd"), 0);
+    card->Init(nullptr, {}, "Rex", nullptr);  // a fresh card
+    world.ExpectError("no unlock picture template");
+    button("MuseumButton")->onClick.Raise();
+    EXPECT_EQ(ads.Count("ShowInterstitialAd"), 1);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "game/dig/Bone.h"
 #include "game/dig/DigGame.h"
+#include "game/dig/TapResponse.h"
 #include "game/dig/TutorialHand.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "tests/support/game/SceneTest.h"
@@ -118,6 +120,88 @@ TEST_F(DigSceneTest, LeftAloneTheHandPointsAtABuriedBone) {
     for (Bone* b : Buried()) nearest = std::min(nearest, Vector2::Distance(b->transform()->position(), hand->transform()->position()));
     EXPECT_LE(nearest, 0.75f);  // swinging half a unit either way over it
     EXPECT_TRUE(Screenshot("dig_hint.png"));
+}
+
+// Nothing sits still when touched: the guide hops, the backpack wobbles, the earth puffs dust,
+// and the dig carries on as it was.
+TEST_F(DigSceneTest, TapsOnTheGuideTheBackpackAndTheEarthAnswerWithoutChangingTheDig) {
+    world.Seconds(1.0);  // the guide is in place
+    const std::size_t buried = Buried().size();
+    auto tapOn = [&](const char* path) {
+        GameObject* g = GameObject::Find(path);
+        EXPECT_NE(g, nullptr) << path;
+        if (!g) return static_cast<TapResponse*>(nullptr);
+        Rect r;
+        EXPECT_TRUE(Automation::ObjectScreenRect(g, r));
+        automation->Tap({r.x + r.width / 2, r.y + r.height / 2});
+        return g->GetComponent<TapResponse>();
+    };
+    TapResponse* guide = tapOn("Tiny/Touch");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->answered, 1);
+    TapResponse* pack = tapOn("Backpack/Art");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->answered, 1);
+    world.Seconds(0.1);
+    EXPECT_NE(pack->transform()->localEulerAngles().z, 0.0f) << "the backpack wobbles";
+    // A tap on bare earth, away from every bone.
+    Vector2 earth = ScreenOf({0, -2.2f, 0});  // just above the base: no patch reaches here
+    for (Bone* b : Buried()) ASSERT_GT(Vector2::Distance(b->transform()->position(), {0, -2.2f}), 0.7f);
+    automation->Tap(earth);
+    EXPECT_EQ(Dig()->puffs, 1);
+    world.Seconds(1.0);
+    EXPECT_EQ(Buried().size(), buried);
+    EXPECT_FALSE(Dig()->Celebration->activeSelf());
+}
+
+class DigSceneShapesTest : public DigSceneTest {
+protected:
+    bool StartsInTheDig() const override { return false; }
+};
+
+// From 4:3 to 21:9 and in a portrait window: the view is covered edge to edge (no clear colour at
+// the sides or the bottom), the guide and the backpack are whole on screen, and every bone's
+// patch lies whole on the earth, on screen, apart from the others.
+TEST_F(DigSceneShapesTest, EveryScreenShapeIsCoveredAndKeepsTheDigOnScreen) {
+    struct Size { int w, h; };
+    for (const Size size : {Size{1280, 720}, Size{2400, 1080}, Size{2560, 1080}, Size{2048, 1536}, Size{1080, 2400}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
+        Load(2, 1.6);
+        const float w = float(Screen::width()), h = float(Screen::height());
+        ASSERT_LE(w / h, 2.38f);
+        ASSERT_GE(w / h, 1.33f);
+        const std::array<int, 3> sky{0x8F, 0xD3, 0xFF};
+        for (float x : {2.0f, w - 3}) {
+            EXPECT_NE(Rgb({x, h * 0.45f}), sky) << "the field's side at x " << x;
+            EXPECT_NE(Rgb({x, 2}), sky) << "the ground's bottom at x " << x;
+        }
+        Rect r;
+        for (const char* prop : {"Backpack/Art", "Tiny"}) {
+            GameObject* g = GameObject::Find(prop);
+            ASSERT_NE(g, nullptr) << prop;
+            ASSERT_TRUE(Automation::ObjectScreenRect(g, r)) << prop;
+            EXPECT_GE(r.x, 0) << prop;
+            EXPECT_LE(r.x + r.width, w) << prop;
+        }
+        const auto bones = Buried();
+        ASSERT_FALSE(bones.empty());
+        for (Bone* b : bones) {
+            ASSERT_TRUE(Automation::ObjectScreenRect(b->_dirtProgress->gameObject(), r));
+            EXPECT_GE(r.x, 0);
+            EXPECT_LE(r.x + r.width, w);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.y + r.height, h);
+            for (Bone* other : bones) {
+                if (other != b) {
+                    EXPECT_GE(Vector2::Distance(b->transform()->position(), other->transform()->position()), Dig()->boneSpacing);
+                }
+            }
+        }
+        if (size.w == 2048) {
+            EXPECT_TRUE(Screenshot("dig_4_3.png"));
+        }
+    }
 }
 
 class DigSceneMemoryTest : public DigSceneTest {

@@ -268,13 +268,63 @@ TEST_F(WarmUpTest, NextSceneAfterTheLoadIsReadySwitchesThen) {
     EXPECT_EQ(mg()->_currentScene, 2);
 }
 
-TEST_F(WarmUpTest, NextSceneWithoutWarmUpWaitsForTheNextWarmUp) {
+// A NextScene with nothing held back is forgotten: a later warm-up waits to be asked.
+TEST_F(WarmUpTest, NextSceneWithoutWarmUpIsForgotten) {
     mg()->NextScene();
     world.Seconds(1);
     EXPECT_EQ(active(), 2);
+    EXPECT_FALSE(mg()->activateNextScene);
     mg()->WarmUpNextScene();
     world.Frames(3);
+    EXPECT_EQ(active(), 2);
+    mg()->NextScene();
+    world.Frames(3);
     EXPECT_EQ(active(), 3);
+}
+
+// After the celebration there may be no next scene in this build: the child goes home, whether
+// the hand-over is asked for before or after the missing scene is found.
+TEST_F(ShellTest, MissingNextSceneGoesHome) {
+    world.ExpectError("has not been added to the build settings");
+    for (const bool askEarly : {true, false}) {
+        SCOPED_TRACE(askEarly ? "asked before the warm-up fails" : "asked after");
+        engine::BuildSettings::Clear();
+        for (int i : {1, 2})
+            engine::BuildSettings::Register({i, "Scene" + std::to_string(i), nullptr, [i](engine::Scene) {
+                                                 GameObject::Create("Scene" + std::to_string(i) + "Root");
+                                             }});
+        LoadAndWait(2);
+        ASSERT_EQ(active(), 2);
+        mg()->WarmUpNextScene();
+        if (askEarly) mg()->NextScene();
+        world.Frames(3);
+        if (!askEarly) mg()->NextScene();
+        world.Seconds(0.5);
+        EXPECT_EQ(active(), 1);
+    }
+}
+
+// Dig then Home within the button's shrink: one trip, and no interstitial for the dropped one.
+TEST_F(ShellTest, OverlayButtonsTakeOneTripAndTheAdOnlyForIt) {
+    mg()->canShowAdd = true;
+    LoadAndWait(6);
+    world.Seconds(0.6);
+    ads.calls.clear();
+    mg()->DigButtonClick();
+    world.Seconds(0.2);
+    mg()->HomeButtonPressed();
+    mg()->BackButtonPressed();
+    world.Seconds(0.5);
+    mg()->HomeButtonPressed();  // the curtain is down: still the dig's trip
+    world.Seconds(2.5);
+    EXPECT_EQ(active(), 2);
+    EXPECT_EQ(ads.Count("ShowInterstitialAd"), 0);
+    // In the dig, Home works again, once.
+    mg()->HomeButtonPressed();
+    mg()->HomeButtonPressed();
+    world.Seconds(0.7);
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(ads.Count("ShowInterstitialAd"), 1);
 }
 
 TEST_F(WarmUpTest, LeftSceneIsDeactivatedTwoSecondsAfterTheSwitchAndUnloadedOnRequest) {

@@ -37,6 +37,22 @@ protected:
     }
 };
 
+// The switches and the last species reach the disk when they change, not only at a clean exit.
+TEST_F(SettingsTest, SwitchesAndTheLastSpeciesAreOnDiskAsSoonAsTheyChange) {
+    OpenMenu();
+    settings->ToggleMusic();
+    settings->ToggleSound();
+    mg()->StartGame();
+    const int last = engine::PlayerPrefs::GetInt("LastDino", -1);
+    ASSERT_NE(last, -1);
+    const std::string path = engine::PlayerPrefs::path();
+    engine::PlayerPrefs::Close();  // as if killed: only what was written is read back
+    engine::PlayerPrefs::Open(path);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("music", 1), 0);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("sound", 1), 0);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("LastDino", -1), last);
+}
+
 TEST_F(SettingsTest, FreshInstallHasMusicAndSoundOn) {
     OpenMenu();
     Expect(true, true);

@@ -9,7 +9,7 @@
 
 #include "engine/core/Core.h"
 #include "game/scenes/ShellScenes.h"
-#include "game/shell/AdsSeam.h"
+#include "ads/manager/AdsManager.h"
 #include "game/shell/DDOL.h"
 #include "game/shell/EventsManager.h"
 #include "game/shell/MainGame.h"
@@ -31,15 +31,41 @@ inline void BuildRoot() { BuildPersistentRoot(); }
 // Kept out of this header so that it pulls in no UI headers (ShellFixture.cpp).
 bool TapObject(testing_support::TestWorld& world, const std::string& name);
 
-struct AdsLog {
+// An ads manager whose start-up stays off, with this recorder as its adapter: the scene flow's
+// requests go through the manager's own gates (no phase here) and are written down.
+struct AdsLog : Quorvel::IAdsSystem {
     std::vector<std::string> calls;
+    Quorvel::AdsSystemEvents events;
+    engine::Ref<Quorvel::AdsManager> manager;
     AdsLog() {
-        AdsSeam::Connect({[this](bool c) { calls.push_back(c ? "ShowBanner(true)" : "ShowBanner(false)"); },
-                          [this] { calls.push_back("HideBanner"); },
-                          [this] { calls.push_back("ShowInterstitialAd"); }});
+        GameObject* g = GameObject::Create("TestAdsManager");
+        auto* m = g->AddComponent<Quorvel::AdsManager>();
+        m->SetEnabled(false);
+        m->m_adsSystem = this;
+        engine::DontDestroyOnLoad(g);
+        manager = m;
     }
-    ~AdsLog() { AdsSeam::Disconnect(); }
+    ~AdsLog() override {
+        if (Quorvel::AdsManager* m = manager.get()) m->m_adsSystem = nullptr;
+        Quorvel::AdsManager::Instance = nullptr;
+    }
     int Count(const std::string& c) const { return static_cast<int>(std::count(calls.begin(), calls.end(), c)); }
+
+    Quorvel::AdNetwork NetworkName() const override { return Quorvel::AdNetwork::ADMOB; }
+    void Initialize() override {}
+    bool IsSDKInitialized() const override { return true; }
+    bool ShouldShowBanner() const override { return false; }
+    bool IsBannerShowing() const override { return false; }
+    float GetBannerHeight() const override { return 0; }
+    void ShowBanner(bool c) override { calls.push_back(c ? "ShowBanner(true)" : "ShowBanner(false)"); }
+    void HideBanner() override { calls.push_back("HideBanner"); }
+    void DestroyBanner() override { calls.push_back("DestroyBanner"); }
+    bool WillInterstitialBeShown() const override { return true; }
+    bool IsInterstitialAdLoaded() const override { return true; }
+    void ShowInterstitialAd() override { calls.push_back("ShowInterstitialAd"); }
+    bool IsRewardedAdLoaded() const override { return false; }
+    void ShowRewarded() override {}
+    Quorvel::AdsSystemEvents& Events() override { return events; }
 };
 
 class ShellTest : public ::testing::Test {

@@ -240,3 +240,102 @@ TEST(AnalyticsConfigFile, ReadsTheShippedSettingsAndSurvivesABrokenFile) {
     EXPECT_DOUBLE_EQ(parsed.fetchTimeoutSeconds, 2.5);
     EXPECT_EQ(parsed.uploadBatchSize, 20) << "a nonsensical count keeps its default";
 }
+
+namespace {
+std::string EventLine(int i, const std::string& text = "v", int parameters = 1) {
+    std::string line = R"({"time":1.5,"name":"e)" + std::to_string(i) + R"(","params":[)";
+    for (int p = 0; p < parameters; ++p)
+        line += (p ? "," : "") + std::string(R"({"name":"k)") + std::to_string(p) + R"(","type":"string","value":")" +
+                text + "\"}";
+    return line + "]}";
+}
+}  // namespace
+
+TEST_F(AnalyticsServiceTest, LinesThatAreNoEventLeaveTheOutboxSoUploadsGoOn) {
+    LocalHttpServer server;
+    // A strict collector: one bad event and the whole body is refused.
+    server.Route("/collect", LocalHttpServer::Handler([](const ReceivedRequest& r) {
+        json body = json::parse(r.body, nullptr, false);
+        if (!body.is_object() || !body["events"].is_array()) return HttpReply{.status = 400};
+        for (const auto& e : body["events"])
+            if (!e.is_object() || !e["name"].is_string()) return HttpReply{.status = 400};
+        return HttpReply{.status = 200};
+    }));
+    AnalyticsConfig c = Config();
+    c.collectorUrl = server.Url("/collect");
+    c.uploadBatchSize = 10;
+    std::filesystem::create_directories(c.AnalyticsDir());
+    {
+        std::ofstream out(c.OutboxPath());
+        out << EventLine(1) << "\n{\"time\":1,\"name\":\"torn\n" << EventLine(2) << "\n[1,2]\n"
+            << R"({"time":1,"name":"9lives","params":[]})" << "\n"
+            << R"({"time":1,"name":"e","params":[{"name":"k","type":"int","value":"x"}]})" << "\n"
+            << "{\"time\":1,\"name\":\"deep\",\"params\":" << std::string(5000, '[') << "\n";
+    }
+    engine::LogCapture log;
+    LocalAnalyticsService service(c, &http);
+    EXPECT_EQ(service.unsentCount(), 2);
+    EXPECT_TRUE(log.Contains("dropped 5 line(s)"));
+    EXPECT_EQ(Check(service), DependencyStatus::Available);
+    ASSERT_TRUE(PumpUntil(world, [&] { return server.RequestCount("/collect") == 1 && !service.uploading(); }));
+    EXPECT_EQ(service.unsentCount(), 0);
+    json sent = json::parse(server.requests()[0].body);
+    ASSERT_EQ(sent["events"].size(), 2u);
+    EXPECT_EQ(sent["events"][1]["name"], "e2");
+}
+
+TEST_F(AnalyticsServiceTest, UploadsAreSplitBySizeAndTheOutboxKeepsTheNewestUpToItsCap) {
+    LocalHttpServer server;
+    server.Route("/collect", HttpReply{.status = 200});
+    AnalyticsConfig c = Config();
+    c.collectorUrl = server.Url("/collect");
+    c.uploadBatchSize = 1000;
+    std::filesystem::create_directories(c.AnalyticsDir());
+    const std::size_t total = AnalyticsConfig::kMaxOutboxEvents + 600;
+    {
+        std::ofstream out(c.OutboxPath());
+        for (std::size_t i = 0; i < total; ++i) out << EventLine(int(i), std::string(100, 'x'), 3) << "\n";
+    }
+    engine::LogCapture log;
+    LocalAnalyticsService service(c, &http);
+    EXPECT_EQ(service.unsentCount(), int(AnalyticsConfig::kMaxOutboxEvents));
+    EXPECT_TRUE(log.Contains("dropped the 600 oldest"));
+    EXPECT_EQ(ReadEvents(c.OutboxPath()).front()["name"], "e600");
+
+    EXPECT_EQ(Check(service), DependencyStatus::Available);
+    ASSERT_TRUE(PumpUntil(world, [&] { return service.unsentCount() == 0 && !service.uploading(); },
+                          std::chrono::seconds(20)));
+    std::size_t events = 0;
+    for (const auto& r : server.requests()) {
+        EXPECT_LE(r.body.size(), AnalyticsConfig::kMaxUploadBytes);
+        events += json::parse(r.body)["events"].size();
+    }
+    EXPECT_EQ(events, AnalyticsConfig::kMaxOutboxEvents);
+    EXPECT_GT(server.RequestCount("/collect"), int(AnalyticsConfig::kMaxOutboxEvents / 1000)) << "split by size";
+}
+
+TEST(AnalyticsConfigFile, SettingsPastTheirBoundsKeepTheirDefaultsWithAWarning) {
+    TestWorld world;
+    struct Case { const char* json; const char* named; };
+    const Case cases[] = {
+        {R"({"uploadDelaySeconds": 1e300})", "uploadDelaySeconds"},
+        {R"({"uploadRetrySeconds": 90000})", "uploadRetrySeconds"},
+        {R"({"uploadBatchSize": 99999999999})", "uploadBatchSize"},
+        {R"({"uploadMaxAttempts": 18446744073709551615})", "uploadMaxAttempts"},
+    };
+    const AnalyticsConfig defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        engine::LogCapture log;
+        AnalyticsConfig parsed = AnalyticsConfig::FromJson(c.json);
+        EXPECT_EQ(parsed.uploadDelaySeconds, defaults.uploadDelaySeconds);
+        EXPECT_EQ(parsed.uploadRetrySeconds, defaults.uploadRetrySeconds);
+        EXPECT_EQ(parsed.uploadBatchSize, defaults.uploadBatchSize);
+        EXPECT_EQ(parsed.uploadMaxAttempts, defaults.uploadMaxAttempts);
+        EXPECT_TRUE(log.Contains(c.named));
+    }
+    TempDir dir;
+    { std::ofstream(dir / "analytics.json") << "{\"enabled\": false, \"pad\": \"" << std::string(100000, ' ') << "\"}"; }
+    world.ExpectError("larger than");
+    EXPECT_TRUE(AnalyticsConfig::Load(dir / "analytics.json").enabled) << "an oversized file gives the defaults";
+}

@@ -18,6 +18,11 @@ using services::LocalRemoteConfigService;
 using services::TaskState;
 
 namespace {
+// Small enough for the size cap, deep enough to overflow the stack of a recursive walk.
+std::string DeepDocument() {
+    return "{\"img\": \"deep\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
+
 class RemoteConfigServiceTest : public ::testing::Test {
 protected:
     TestWorld world;
@@ -78,10 +83,11 @@ TEST_F(RemoteConfigServiceTest, BadSourcesFaultAndLeaveTheActiveValues) {
     server.Route("/broken.json", HttpReply{.body = R"({"img": )"});
     server.Route("/slow.json", HttpReply{.body = R"({"img": "late"})", .delayMs = 3000});
     server.Route("/huge.json", HttpReply{.body = "{\"img\": \"" + std::string(2u << 20, 'x') + "\"}"});
+    server.Route("/deep.json", HttpReply{.body = DeepDocument()});
     LocalRemoteConfigService seed(Config(server.Url("/good.json")), &http);
     ASSERT_EQ(Fetch(seed).state, TaskState::Completed);
 
-    for (std::string path : {"/missing.json", "/error.json", "/array.json", "/broken.json", "/slow.json", "/huge.json"}) {
+    for (std::string path : {"/missing.json", "/error.json", "/array.json", "/broken.json", "/slow.json", "/huge.json", "/deep.json"}) {
         SCOPED_TRACE(path);
         LocalRemoteConfigService service(Config(server.Url(path)), &http);
         FetchResult r = Fetch(service);
@@ -117,4 +123,16 @@ TEST_F(RemoteConfigServiceTest, DefaultSourceIsTheBundledFileAndKeptValuesMayBeD
     EXPECT_EQ(Fetch(service).state, TaskState::Completed);
     EXPECT_FALSE(service.activeValues().empty());
     EXPECT_EQ(service.activeValues(), LocalRemoteConfigService(c, &http).activeValues());
+}
+
+TEST_F(RemoteConfigServiceTest, KeptValuesNestedTooDeepAreRefusedOnceAndTheDefaultsStay) {
+    std::filesystem::create_directories(world.userDir() + "/analytics");
+    { std::ofstream(world.userDir() + "/analytics/remote_config.json") << DeepDocument(); }
+    engine::LogCapture log;
+    LocalRemoteConfigService service(Config(""), &http);
+    service.SetDefaultsAsync({{"img", "DEFAULT"}});
+    EXPECT_EQ(service.GetString("img"), "DEFAULT");
+    int said = 0;
+    for (const auto& line : log.lines()) said += line.second.find("nested more than 64 levels") != std::string::npos;
+    EXPECT_EQ(said, 1);
 }

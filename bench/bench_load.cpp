@@ -1,0 +1,92 @@
+// Scene changes without frozen frames: the game run headless with every frame drawn on the
+// software renderer, from the splash through the menu, Play, the dig, every bone scratched free
+// and on to what follows. Each frame's wall time is kept; for every change of the active scene
+// the longest frame from one second before it to one second after is held against the median
+// frame of the whole run.
+// Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "game/dig/Bone.h"
+#include "game/scenes/GameScenes.h"
+
+using namespace engine;
+using SteadyClock = std::chrono::steady_clock;
+
+int main(int argc, char** argv) {
+    std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
+    if (content.empty()) content = "content";
+    HeadlessRunner runner(60);
+    Log::SetEcho(false);
+    Resources::SetContentRoot(content);
+    Random::InitState(7);
+    HeadlessPlatform platform;
+    PlatformOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.softwareRenderer = true;
+    if (!platform.Open(o)) return 1;
+    platform.renderEveryFrame = true;
+    RegisterGameScenes();
+    SceneManager::LoadSceneAsync(0);
+
+    struct FrameRecord {
+        double ms;
+        std::string scene;
+    };
+    std::vector<FrameRecord> frames;
+    auto frame = [&] {
+        const auto t0 = SteadyClock::now();
+        runner.Frame();
+        frames.push_back({std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(),
+                          SceneManager::GetActiveScene().name()});
+    };
+    Automation automation({&platform, frame, 60});
+    std::ostringstream out, err;
+    auto run = [&](const std::string& script) {
+        std::istringstream in(script);
+        return automation.Run(in, out, err) == 0;
+    };
+    bool ok = run("wait 6\ntap-object PlayButton\nwait 3.5\n");
+    std::string scratch;
+    for (auto* b : GameObject::FindObjectsOfType<::Bone>()) scratch += "scratch-object " + b->gameObject()->name() + " 1\n";
+    ok = ok && !scratch.empty() && run(scratch + "wait 12\n");
+    if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
+
+    std::vector<double> all;
+    for (auto& f : frames) all.push_back(f.ms);
+    std::vector<double> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::printf("%zu frames at 1280x720, median %.2f ms\n", frames.size(), median);
+    std::string results;
+    double worst = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].scene == frames[i - 1].scene) continue;
+        const std::size_t lo = i > 60 ? i - 60 : 0, hi = std::min(frames.size(), i + 60);
+        double longest = 0;
+        std::size_t at = lo;
+        for (std::size_t k = lo; k < hi; ++k)
+            if (frames[k].ms > longest) longest = frames[k].ms, at = k;
+        const double ratio = longest / median;
+        worst = std::max(worst, ratio);
+        std::string from = frames[i - 1].scene.empty() ? "none" : frames[i - 1].scene;
+        std::string to = frames[i].scene.empty() ? "none" : frames[i].scene;
+        std::printf("%-12s -> %-12s longest frame %.2f ms (%+d frames from the change) = %.1fx median\n", from.c_str(),
+                    to.c_str(), longest, int(at) - int(i), ratio);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, " %s_to_%s=%.2f", from.c_str(), to.c_str(), ratio);
+        results += buf;
+    }
+    std::printf("RESULT longest_frame_over_median=%.2f%s\n", worst, results.c_str());
+    platform.Close();
+    Engine::Shutdown();
+    return ok ? 0 : 1;
+}

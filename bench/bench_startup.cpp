@@ -1,0 +1,117 @@
+// Start-up and memory, headless on the software renderer at 1920x1080: time from entering main
+// to the first drawn frame with content, then the peak resident memory at the menu, in the dig
+// and at the celebration, with a breakdown of what holds it: textures (pixel bytes the cache
+// keeps), synthesised audio, file-backed pages (code and mapped libraries) and the rest of the
+// heap. Fonts sit in the heap figure.
+// Last line: RESULT first_frame_ms=... peak_rss_mb_menu=... peak_rss_mb_dig=... peak_rss_mb_celebration=...
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/audio/Synth.h"
+#include "engine/core/Core.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/HeadlessPlatform.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Texture.h"
+#include "game/dig/Bone.h"
+#include "game/scenes/GameScenes.h"
+
+using namespace engine;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+double StatusMb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size())) / 1024.0;  // kB
+    return 0;
+}
+
+struct Memory {
+    double peak, textures, audio, files, anon;
+};
+
+Memory Sample() {
+    return {StatusMb("VmHWM"), double(TextureCache::bytes()) / (1 << 20), double(Synth::cacheBytes()) / (1 << 20),
+            StatusMb("RssFile"), StatusMb("RssAnon")};
+}
+
+void PrintLargest(const char* scene) {
+    if (!std::getenv("DM_BENCH_TEXTURES")) return;
+    int n = 0;
+    for (const auto& e : TextureCache::Entries()) {
+        if (n++ == 12) break;
+        std::printf("  %-12s %5dx%-5d %6.2f MB (CPU copy %6.2f) uses %ld %s\n", scene, e.width, e.height,
+                    e.width * double(e.height) * 4 / (1 << 20), double(e.cpuBytes) / (1 << 20), e.uses, e.key.c_str());
+    }
+}
+
+void Print(const char* scene, const Memory& m) {
+    std::printf("%-12s peak %6.1f MB | textures %6.1f  audio %5.1f  files/code %5.1f  heap now %6.1f (other heap %6.1f)\n",
+                scene, m.peak, m.textures, m.audio, m.files, m.anon, m.anon - m.textures - m.audio);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = SteadyClock::now();
+    std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
+    if (content.empty()) content = "content";
+    HeadlessRunner runner(60);
+    Log::SetEcho(false);
+    Resources::SetContentRoot(content);
+    Synth::Prefetch("music_theme");  // as the game's start-up does
+    Random::InitState(7);
+    HeadlessPlatform platform;
+    PlatformOptions o;
+    o.width = 1920;
+    o.height = 1080;
+    o.softwareRenderer = true;
+    if (!platform.Open(o)) return 1;
+    RegisterGameScenes();
+    SceneManager::LoadSceneAsync(0);
+    double firstFrameMs = -1;
+    for (int f = 0; f < 600 && firstFrameMs < 0; ++f) {
+        runner.Frame();
+        platform.RenderNow();
+        if (RenderPipeline::lastStats().coveredPixels > 0)
+            firstFrameMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+    }
+    Automation automation({&platform, [&runner] { runner.Frame(); }, 60});
+    std::ostringstream out, err;
+    auto run = [&](const std::string& script) {
+        std::istringstream in(script);
+        return automation.Run(in, out, err) == 0;
+    };
+    bool ok = run("wait 6\n");
+    platform.RenderNow();
+    const Memory menu = Sample();
+    PrintLargest("menu");
+    ok = ok && run("tap-object PlayButton\nwait 3.5\n");
+    platform.RenderNow();
+    const Memory dig = Sample();
+    PrintLargest("dig");
+    std::string scratch;
+    for (auto* b : GameObject::FindObjectsOfType<::Bone>()) scratch += "scratch-object " + b->gameObject()->name() + " 1\n";
+    ok = ok && !scratch.empty() && run(scratch + "wait 1.8\n");
+    platform.RenderNow();
+    const Memory celebration = Sample();
+    PrintLargest("celebration");
+    if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
+
+    std::printf("first frame with content: %.1f ms after entering main\n", firstFrameMs);
+    Print("menu", menu);
+    Print("dig", dig);
+    Print("celebration", celebration);
+    std::printf("RESULT first_frame_ms=%.1f peak_rss_mb_menu=%.1f peak_rss_mb_dig=%.1f peak_rss_mb_celebration=%.1f "
+                "textures_mb_dig=%.1f audio_mb_dig=%.1f\n",
+                firstFrameMs, menu.peak, dig.peak, celebration.peak, dig.textures, dig.audio);
+    platform.Close();
+    Engine::Shutdown();
+    return ok ? 0 : 1;
+}

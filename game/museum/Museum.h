@@ -1,0 +1,50 @@
+// The museum: one habitat per species side by side on an endless carousel. Habitats with saved
+// dinosaurs are open and show them; the others are closed and show the species' silhouette.
+// The current habitat and its two neighbours are laid out around the camera; the rest wait
+// inactive until a swipe brings them next to the current one.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Core.h"
+
+class Bioma;
+class PlayerData;
+class SO_Dinosaur;
+
+class Museum : public engine::Component {
+public:
+    static inline engine::Ref<Museum> Instance;  // the latest museum wins
+
+    // --- Wiring (set by the scene builder) ---
+    const engine::Template* BiomaClosed = nullptr;         // the closed habitat, silhouettes by species ID
+    engine::Ref<engine::Transform> CarruselPlaceholder;    // parent of every habitat
+
+    // --- State ---
+    std::vector<engine::Ref<Bioma>> biomas;                // in ascending species ID order
+    PlayerData* _PlayerData = nullptr;                     // the controller's store (or the museum's own)
+    int currentBiomaIndex = 0;
+
+    Bioma* GetCurrentBioma() const;
+    Bioma* GetNextBioma(int index) const;                  // wraps to the first
+    Bioma* GetPreviousBioma(int index) const;              // wraps to the last
+    void SetCurrentBioma(int ID);                          // keeps the new current habitat where it is
+    void SetNextBioma();
+    void SetPreviousBioma();
+    void SetBiomasInPosition(engine::Vector2 referencePosition);
+
+    // The camera's slide-in when the museum opens.
+    static constexpr float kSlideInOffset = 10;            // world units the camera comes from
+    static constexpr float kSlideInSeconds = 1.5f;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void BuildCarousel();
+    void SlideCameraIn();
+    // A museum opened without the controller (a scene run alone) reads the store itself, so it
+    // still shows the collection.
+    std::unique_ptr<PlayerData> ownData_;
+};

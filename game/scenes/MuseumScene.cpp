@@ -1,0 +1,181 @@
+#include "game/scenes/MuseumScene.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/SkeletonRenderer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
+#include "engine/core/Core.h"
+#include "engine/input/Collider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/catalogue/SO_Dinosaur.h"
+#include "game/characters/DinoTemplates.h"
+#include "game/characters/Dinosaur.h"
+#include "game/museum/Bioma.h"
+#include "game/museum/CameraDrag.h"
+#include "game/museum/Museum.h"
+#include "game/scenes/MuseumContent.h"
+#include "game/scenes/SceneKit.h"
+#include "game/scenes/ShellScenes.h"
+#include "game/shell/MainGame.h"
+
+using namespace engine;
+using namespace SceneKit;
+
+namespace {
+
+constexpr int kBuildIndex = static_cast<int>(MainGame::Levels::Museum);
+constexpr float kHabitatHeight = 10;               // a habitat takes touches over the whole view height
+constexpr float kSurfaceDepth = 30;                // the drag surface lies behind every habitat
+constexpr Color kSilhouette = Palette::WithAlpha(Palette::Outline, 0.88f);
+constexpr const char* kSwipe = "whoosh";
+constexpr const char* kLocked = "boing";
+
+std::vector<const SO_Dinosaur*> SpeciesById() {
+    std::vector<const SO_Dinosaur*> defs = SO_Dinosaur::LoadAll();
+    std::stable_sort(defs.begin(), defs.end(), [](const SO_Dinosaur* a, const SO_Dinosaur* b) { return a->ID < b->ID; });
+    return defs;
+}
+
+// The layers and floor every habitat has; returns the floor's width.
+float BuildGrounds(const MuseumContent::Habitat& h, GameObject& root, Bioma& bioma) {
+    GameObject* far = GameObject::Create("Far", root.transform());
+    for (const auto& p : h.far) MuseumContent::Build(p, far->transform());
+    GameObject* inside = GameObject::Create("Inside", root.transform());
+    for (const auto& p : h.inside) MuseumContent::Build(p, inside->transform());
+    bioma.Far = far->transform();
+    bioma.Inside = inside->transform();
+    bioma.farMovement = h.farMovement;
+    bioma.insideMovement = h.insideMovement;
+    float width = 0;
+    if (!h.floor.art.empty()) {
+        GameObject* floor = MuseumContent::Build(h.floor, root.transform());
+        floor->SetName("Floor");
+        bioma.floor = floor->GetComponent<SpriteRenderer>();
+        width = bioma.FloorWidth();
+    }
+    root.AddComponent<BoxCollider2D>()->size = {width, kHabitatHeight};
+    return width;
+}
+
+void BuildOpenHabitat(const SO_Dinosaur& species, const std::string& content, GameObject& root) {
+    root.SetName(MuseumNames::Open(species.ID));
+    auto* bioma = root.AddComponent<Bioma>();
+    MuseumContent::Habitat h;
+    if (!MuseumContent::LoadHabitat(content, h)) return;
+    BuildGrounds(h, root, *bioma);
+    const Template* puppet = species.DinoPrefab.get();
+    if (!puppet) return;
+    GameObject* dinos = GameObject::Create("Dinos", root.transform());
+    for (std::size_t k = 0; k < h.places.size(); ++k) {
+        const MuseumContent::Place& place = h.places[k];
+        GameObject* g = GameObject::Instantiate(*puppet, {place.at.x, place.at.y, 0}, dinos->transform());
+        g->SetName(MuseumNames::Puppet(species.ID, static_cast<int>(k)));
+        g->transform()->SetLocalPosition({place.at.x, place.at.y, 0});
+        g->transform()->SetLocalScale({place.flip ? -place.scale : place.scale, place.scale, 1});
+        auto* dino = g->GetComponent<Dinosaur>();
+        if (dino && dino->skeletonRenderer) dino->skeletonRenderer->SetSortingOrder(place.order);
+        // Standing on the ground: the soft shadow under the feet.
+        if (dino && dino->_GroundShadow) {
+            dino->_GroundShadow->gameObject()->SetActive(true);
+            if (auto* s = dino->_GroundShadow->GetComponent<SpriteRenderer>()) s->SetSortingOrder(place.order - 1);
+        }
+        g->SetActive(false);
+        bioma->_Dinosaurs.push_back(dino);
+    }
+}
+
+void BuildClosedHabitat(GameObject& root) {
+    auto* bioma = root.AddComponent<Bioma>();
+    MuseumContent::Habitat h;
+    if (!MuseumContent::LoadHabitat(MuseumNames::kClosedTemplate, h)) return;
+    BuildGrounds(h, root, *bioma);
+    // The silhouettes wait behind the rope, in species ID order; the one of this habitat's
+    // species is shown.
+    GameObject* shapes = GameObject::Create("Shapes", root.transform());
+    shapes->transform()->SetLocalPosition({h.silhouette.at.x, h.silhouette.at.y, 0});
+    shapes->transform()->SetLocalScale({h.silhouette.scale, h.silhouette.scale, 1});
+    bioma->wobble = shapes->transform();
+    for (const SO_Dinosaur* d : SpeciesById()) {
+        if (d->ID < 0) continue;
+        GameObject* shape = GameObject::Create("Shape" + std::to_string(d->ID), shapes->transform());
+        auto* r = shape->AddComponent<SkeletonRenderer>();
+        r->startingAnimation = "idle0";
+        r->SetPuppet(d->Puppet.slug);
+        r->color = kSilhouette;
+        r->SetSortingOrder(h.silhouette.order);
+        shape->SetActive(false);
+        if (bioma->DinoShapes.size() <= static_cast<std::size_t>(d->ID)) bioma->DinoShapes.resize(static_cast<std::size_t>(d->ID) + 1);
+        bioma->DinoShapes[static_cast<std::size_t>(d->ID)] = shape;
+    }
+    auto* squeak = root.AddComponent<AudioSource>();
+    squeak->clip = Synth::Load(kLocked);
+    bioma->lockedSound = squeak;
+}
+
+void RegisterHabitats() {
+    for (const SO_Dinosaur* d : SpeciesById()) {
+        if (!d->Bioma) continue;
+        const SO_Dinosaur* species = d;
+        const std::string content = d->Bioma.name;
+        Resources::RegisterTemplate({content, [species, content](GameObject& root) { BuildOpenHabitat(*species, content, root); }});
+    }
+    Resources::RegisterTemplate({MuseumNames::kClosedTemplate, BuildClosedHabitat});
+}
+
+// --- The scene's assets --------------------------------------------------------------------
+
+struct Assets {
+    std::vector<std::shared_ptr<Sprite>> art;
+    std::vector<std::shared_ptr<const void>> puppets;
+    std::vector<AudioClipPtr> sounds;
+};
+PreparedAssets<Assets> g_prepared;
+
+Assets MakeAssets() {
+    Assets a;
+    std::vector<std::string> habitats{MuseumNames::kClosedTemplate};
+    for (const SO_Dinosaur* d : SpeciesById()) {
+        if (d->Bioma) habitats.push_back(d->Bioma.name);
+        if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
+    }
+    for (const std::string& file : MuseumContent::ArtOf(habitats, {})) a.art.push_back(Art(file, {MuseumContent::kPixelsPerUnit}));
+    for (const char* recipe : {kSwipe, kLocked}) a.sounds.push_back(Synth::Load(recipe));
+    return a;
+}
+
+void BuildMuseumScene(Scene) {
+    HoldForScene(g_prepared.Take(MakeAssets));
+    StandAloneServices();
+
+    GameObject* root = GameObject::Create("Museum");
+    GameObject* carousel = GameObject::Create("Carrusel", root->transform());
+    auto* museum = root->AddComponent<Museum>();
+    museum->CarruselPlaceholder = carousel->transform();
+    museum->BiomaClosed = Resources::LoadTemplate(MuseumNames::kClosedTemplate);
+
+    // Alone, the scene has no controller and so no persistent drag surface: it brings one,
+    // which goes under the camera when it first runs.
+    if (!MainGame::Instance) AddCameraDragSurface(*GameObject::Create("CameraDrag"));
+}
+
+}  // namespace
+
+void AddCameraDragSurface(GameObject& surface) {
+    surface.transform()->SetLocalPosition({0, 0, kSurfaceDepth});
+    surface.AddComponent<BoxCollider2D>()->size = {400, 40};
+    auto* drag = surface.AddComponent<CameraDrag>();
+    drag->_AudioSource = surface.AddComponent<AudioSource>();
+    drag->_SwipClip = Synth::Load(kSwipe);
+}
+
+void RegisterMuseumScene() {
+    RegisterHabitats();
+    AddPersistentRootPart([](GameObject&, MainGame& game) {
+        if (game.CameraDragObject) AddCameraDragSurface(*game.CameraDragObject);
+    });
+    BuildSettings::Register({kBuildIndex, "Museum", [] { g_prepared.Prepare(MakeAssets); }, BuildMuseumScene});
+}
