@@ -7,6 +7,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/platform/HostBridge.h"
 #include "services/analytics/AnalyticsServices.h"
+#include "services/adnetwork/SandboxAdNetwork.h"
 #include "services/consent/SandboxConsentService.h"
 
 namespace app {
@@ -37,6 +38,12 @@ void StartHostServices(bool headless, const std::string& locale) {
     // A headless run asks only when its --locale says so, not by the terminal's language.
     if (headless) consent->countryCode = [country = engine::ParseLocale(locale).country] { return country; };
     services::ConsentServices::Install(consent);
+    // The ad network sandbox draws labelled test ads in the window and keeps a request log,
+    // so a run can be checked for the children's-game rules afterwards.
+    auto network = std::make_shared<services::SandboxAdNetwork>();
+    network->presenter = services::SandboxAdViewPresenter();
+    network->SetLogPath(engine::Paths::InUserDir("ads/requests.jsonl"));
+    services::AdNetworks::Install(network);
 }
 
 void StopHostServices() {
@@ -44,6 +51,7 @@ void StopHostServices() {
     // thread outlives the objects it reports to.
     services::AnalyticsServices::Reset();
     services::ConsentServices::Reset();
+    services::AdNetworks::Reset();
     engine::Http::Default().Shutdown();
     engine::HostBridge::Shutdown();
     engine::AudioSystem::Shutdown();

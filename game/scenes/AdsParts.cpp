@@ -1,5 +1,6 @@
 #include "game/scenes/AdsParts.h"
 
+#include "ads/adapters/admob/AdmobAdsSystem.h"
 #include "ads/manager/AdsManager.h"
 #include "ads/manager/AdsSceneSettings.h"
 #include "engine/core/Core.h"
@@ -26,6 +27,9 @@ void WireAdsToGame() {
     host.isRemoteReady = [] { return FirebaseManager::Instance && FirebaseManager::Instance->isRemoteReady_; };
     host.sendLowMemory = [](int mb, const std::string& model) { return DeviceHealthEvents::LogLowMemory(ReportedDevice(mb, model)); };
     host.sendAnr = [](int count) { return DeviceHealthEvents::LogAnr(count); };
+    Quorvel::AdsManager::adapterFactories[Quorvel::AdNetwork::ADMOB] = [](GameObject& owner) -> Quorvel::IAdsSystem* {
+        return owner.AddComponent<Quorvel::AdmobAdsSystem>();
+    };
 }
 
 void AddAdsManager(GameObject&) {
