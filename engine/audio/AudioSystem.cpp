@@ -42,6 +42,7 @@ struct State {
     std::uint32_t nextGroup = 1;
     bool globalPause = false;
     bool appPause = false;     // the application is paused; composes with the listener's pause
+    bool hold = false;         // something covers the game (a full-screen advert); composes too
     float master = 1;
     std::vector<VoiceReport> reports;
     std::vector<std::shared_ptr<AudioClip>> released;
@@ -129,6 +130,7 @@ void AudioSystem::Init(AudioBackend backend, AudioSettings settings) {
     s.scratch.assign(2 * 1024, 0.0f);
     s.globalPause = false;
     s.appPause = false;
+    s.hold = false;
     s.master = 1;
     s.hook = Engine::AddFrameHook(FrameStage::EndOfFrame, [] { AudioSystem::Step(); });
     s.initialized = true;
@@ -165,7 +167,7 @@ void AudioSystem::Step() {
         s.appPause = Engine::paused();
         MixerCommand c;
         c.kind = MixerCommand::Kind::GlobalPause;
-        c.flag = s.globalPause || s.appPause;
+        c.flag = s.globalPause || s.appPause || s.hold;
         s.mixer->Send(std::move(c));
     }
 
@@ -350,12 +352,24 @@ void AudioSystem::SetGlobalPause(bool paused) {
     s.globalPause = paused;
     MixerCommand c;
     c.kind = MixerCommand::Kind::GlobalPause;
-    c.flag = paused || s.appPause;
+    c.flag = paused || s.appPause || s.hold;
     s.mixer->Send(std::move(c));
 }
 
+void AudioSystem::SetHold(bool held) {
+    EnsureInit();
+    State& s = S();
+    s.hold = held;
+    MixerCommand c;
+    c.kind = MixerCommand::Kind::GlobalPause;
+    c.flag = s.globalPause || s.appPause || held;
+    s.mixer->Send(std::move(c));
+}
+
+bool AudioSystem::held() { return S().hold; }
+
 bool AudioSystem::globalPause() { return S().globalPause; }
-bool AudioSystem::outputPaused() { return S().globalPause || S().appPause; }
+bool AudioSystem::outputPaused() { return S().globalPause || S().appPause || S().hold; }
 
 void AudioSystem::SetMasterVolume(float v) {
     EnsureInit();

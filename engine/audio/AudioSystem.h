@@ -62,6 +62,9 @@ public:
     static void Seek(AudioSource* s, float seconds);
     static void SetGlobalPause(bool paused);
     static bool globalPause();
+    // A hold kept apart from the listener's pause, so that neither undoes the other.
+    static void SetHold(bool held);
+    static bool held();
     static bool outputPaused();              // the listener's pause or the application's
     static void SetMasterVolume(float v);
     static float masterVolume();

@@ -102,9 +102,8 @@ SandboxAdNetwork::Presenter SandboxAdViewPresenter(float closeButtonDelaySeconds
         }
         GameObject* strip = Panel("Strip", root->transform(), {x0, y0}, {x1, y0 + h}, {0.98f, 0.86f, 0.3f, 1});
         Panel("Edge", strip->transform(), {0, 0.92f}, {1, 1}, {0.55f, 0.4f, 0.1f, 1})->GetComponent<Image>()->raycastTarget = false;
-        Label(*strip, "TEST AD  -  banner " + std::to_string(size.adaptive ? -1 : size.width) + "x" + std::to_string(size.adaptive ? 90 : size.height) +
-                          (size.adaptive ? " (adaptive)" : ""),
-              30, {0, 0}, {1, 1}, {0.25f, 0.16f, 0.05f, 1});
+        const std::string what = size.adaptive ? "adaptive banner" : "banner " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        Label(*strip, "TEST AD  -  " + what, 30, {0, 0}, {1, 1}, {0.25f, 0.16f, 0.05f, 1});
         return Remover(root);
     };
     p.fullScreen = [closeButtonDelaySeconds](AdKind kind, std::function<void()> close) -> std::function<void()> {

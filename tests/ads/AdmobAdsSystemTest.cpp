@@ -40,12 +40,12 @@ struct AdmobTest : AdsFixture {
         AdmobAdsSystem::utcNow = [] { return std::chrono::system_clock::now(); };
         AdsManager::adapterFactories = {
             {AdNetwork::ADMOB, [](engine::GameObject& g) -> IAdsSystem* { return g.AddComponent<AdmobAdsSystem>(); }}};
-        engine::AudioListener::SetPause(false);
+        engine::AudioListener::SetHold(false);
     }
     ~AdmobTest() override {
         services::AdNetworks::Reset();
         AdmobAdsSystem::events = {};
-        engine::AudioListener::SetPause(false);
+        engine::AudioListener::SetHold(false);
     }
 
     // A manager past its start with the adapter adopted; the SDK is ready unless told otherwise.
@@ -240,10 +240,10 @@ TEST_F(AdmobTest, AnInterstitialLoadsShowsHoldsTheGameAndStampsTheIntervalOnClos
         ++closed;
     });
     a->ShowInterstitialAd();
-    EXPECT_TRUE(engine::AudioListener::pause()) << "game sound held while the ad covers the game";
+    EXPECT_TRUE(engine::AudioListener::held()) << "game sound held while the ad covers the game";
     EXPECT_TRUE(a->m_appPausedInternally);
     ASSERT_TRUE(Pump([&] { return closed == 1; }, 2000));
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::AudioListener::held());
     EXPECT_FLOAT_EQ(m->m_lastTimeFullScreenAdShown, engine::Time::time());
     a->ShowInterstitialAd();
     EXPECT_TRUE(Logged("Max interstitial interval has not been reached. Show interstitial cancelled"));
@@ -389,7 +389,7 @@ TEST_F(AdmobTest, CallbacksFromTheWorkerReachTheGameOnTheMainThreadAndDuplicates
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(paid, 1);
     EXPECT_TRUE(allOnMain);
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::AudioListener::held());
 }
 
 TEST_F(AdmobTest, ACloseThatNeverComesGivesTheGameBackAfterTheTimeout) {
@@ -403,10 +403,10 @@ TEST_F(AdmobTest, ACloseThatNeverComesGivesTheGameBackAfterTheTimeout) {
     const float shownAt = engine::Time::time();
     a->ShowInterstitialAd();
     Settle(60);
-    EXPECT_TRUE(engine::AudioListener::pause()) << "still held: the close may yet come";
+    EXPECT_TRUE(engine::AudioListener::held()) << "still held: the close may yet come";
     EXPECT_TRUE(a->m_interstitialShowing);
     world.runner().Seconds(10);
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::AudioListener::held());
     EXPECT_FALSE(a->m_interstitialShowing);
     EXPECT_TRUE(Logged("[Interstitial.OnClosedEvent] did not come in time; the ad is closed by the game"));
     EXPECT_GE(m->m_lastTimeFullScreenAdShown, shownAt + 10) << "the interval runs from the give-up";
@@ -424,7 +424,7 @@ TEST_F(AdmobTest, AnErrorOnShowClearsTheShowingFlagAndTheNextAdIsLoaded) {
     a->ShowInterstitialAd();
     ASSERT_TRUE(Pump([&] { return !a->m_interstitialShowing; }));
     EXPECT_TRUE(Logged("[Interstitial.OnFailedToShowEvent]: Code: 5, Message: Ad not ready"));
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::AudioListener::held());
     world.runner().Seconds(6);
     EXPECT_TRUE(Pump([&] { return Count("request", "interstitial") == 2; }));
 }

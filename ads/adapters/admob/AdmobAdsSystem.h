@@ -171,7 +171,6 @@ private:
     struct Seen;
     std::map<AdFormat, std::shared_ptr<Seen>> seen_;  // per format, the current ad's delivered callbacks
     bool initStarted_ = false;
-    bool audioWasPaused_ = false;
     bool holdingGame_ = false;
     engine::Coroutine closeWatch_;
     engine::Routine CloseWatch(AdFormat format, services::FullScreenAdPtr ad);

@@ -364,8 +364,7 @@ void AdmobAdsSystem::HandleAppStateChanged(bool comingToForeground) {
 void AdmobAdsSystem::BeginFullScreen() {
     if (holdingGame_) return;
     holdingGame_ = true;
-    audioWasPaused_ = engine::AudioListener::pause();
-    engine::AudioListener::SetPause(true);
+    engine::AudioListener::SetHold(true);
 }
 
 void AdmobAdsSystem::EndFullScreen() {
@@ -373,7 +372,7 @@ void AdmobAdsSystem::EndFullScreen() {
     closeWatch_ = {};
     if (!holdingGame_) return;
     holdingGame_ = false;
-    engine::AudioListener::SetPause(audioWasPaused_);
+    engine::AudioListener::SetHold(false);
 }
 
 engine::Routine AdmobAdsSystem::CloseWatch(AdFormat format, services::FullScreenAdPtr ad) {
