@@ -208,7 +208,7 @@ TEST_F(AdmobTest, AFailedBannerIsDestroyedAndRetriedAfterTheRequestGapAndADestro
     EXPECT_TRUE(Logged("Banner DISABLED"));
 }
 
-TEST_F(AdmobTest, TheBannerAndInterstitialIdFollowThePhase) {
+TEST_F(AdmobTest, TheBannerIdFollowsThePhase) {
     struct Case { std::optional<AdPhase> phase; std::string banner; };
     for (const Case& c : {Case{AdPhase::MEDIUM_CPM, "ban-medium"}, Case{AdPhase::HIGH_CPM, "ban-high"}, Case{std::nullopt, "ban-normal"}}) {
         sdk->SetLogPath("");
@@ -219,7 +219,11 @@ TEST_F(AdmobTest, TheBannerAndInterstitialIdFollowThePhase) {
         m->m_currentAdPhase = c.phase;
         a->ShowBanner(false);
         ASSERT_TRUE(Pump([&] { return Count("request", "banner") == 1; }));
-        EXPECT_EQ(Log().front().id, c.banner);
+        for (const auto& l : Log()) {
+            if (l.event == "request" && l.format == "banner") {
+                EXPECT_EQ(l.id, c.banner);
+            }
+        }
     }
 }
 
