@@ -7,6 +7,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/platform/HostBridge.h"
 #include "services/analytics/AnalyticsServices.h"
+#include "services/adnetwork/SandboxAdNetwork.h"
 #include "services/consent/SandboxConsentService.h"
 #include "services/mediation/SandboxMediationSdk.h"
 
@@ -42,6 +43,12 @@ void StartHostServices(bool headless, const std::string& locale) {
     auto mediation = std::make_shared<services::SandboxMediationSdk>();
     mediation->presenter = services::MediationTestAdViews();
     services::MediationServices::Install(mediation);
+    // The ad network sandbox draws labelled test ads in the window and keeps a request log,
+    // so a run can be checked for the children's-game rules afterwards.
+    auto network = std::make_shared<services::SandboxAdNetwork>();
+    network->presenter = services::SandboxAdViewPresenter();
+    network->SetLogPath(engine::Paths::InUserDir("ads/requests.jsonl"));
+    services::AdNetworks::Install(network);
 }
 
 void StopHostServices() {
@@ -50,6 +57,7 @@ void StopHostServices() {
     services::AnalyticsServices::Reset();
     services::ConsentServices::Reset();
     services::MediationServices::Reset();
+    services::AdNetworks::Reset();
     engine::Http::Default().Shutdown();
     engine::HostBridge::Shutdown();
     engine::AudioSystem::Shutdown();

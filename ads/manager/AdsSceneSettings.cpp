@@ -81,7 +81,10 @@ bool ApplyAdsSceneSettingsText(AdsManager& m, const std::string& text, const std
     if (appOpen) engine::Log::Warning("Ads settings (" + source + "): app-open ads are not allowed in this game; left off");
     m.m_useAppOpenAd = false;
     r.Read("timeBetweenAdRequests", m.m_timeBetweenAdRequests);
-    r.ReadEnum("admobBannerPosition", m.m_admobBannerPosition, {{"TOP", AdmobBannerPosition::TOP}, {"BOTTOM", AdmobBannerPosition::BOTTOM}});
+    r.ReadEnum("admobBannerPosition", m.m_admobBannerPosition,
+               {{"TOP", AdmobBannerPosition::TOP}, {"BOTTOM", AdmobBannerPosition::BOTTOM}, {"TOP_LEFT", AdmobBannerPosition::TOP_LEFT},
+                {"TOP_RIGHT", AdmobBannerPosition::TOP_RIGHT}, {"BOTTOM_LEFT", AdmobBannerPosition::BOTTOM_LEFT},
+                {"BOTTOM_RIGHT", AdmobBannerPosition::BOTTOM_RIGHT}, {"CENTER", AdmobBannerPosition::CENTER}});
     r.ReadEnum("admobBannerSize", m.m_admobBannerSize,
                {{"ADAPTIVE", AdmobBannerSize::ADAPTIVE}, {"BANNER", AdmobBannerSize::BANNER},
                 {"LARGE_BANNER", AdmobBannerSize::LARGE_BANNER}, {"MEDIUM_RECTANGLE", AdmobBannerSize::MEDIUM_RECTANGLE}});

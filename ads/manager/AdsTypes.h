@@ -49,7 +49,7 @@ struct PlacementIds_iOS {
 };
 
 // --- Banner placement of each network ---
-enum class AdmobBannerPosition : int { TOP = 0, BOTTOM = 1 };
+enum class AdmobBannerPosition : int { TOP = 0, BOTTOM = 1, TOP_LEFT = 2, TOP_RIGHT = 3, BOTTOM_LEFT = 4, BOTTOM_RIGHT = 5, CENTER = 6 };
 enum class AdmobBannerSize : int { ADAPTIVE = 0, BANNER = 1, LARGE_BANNER = 2, MEDIUM_RECTANGLE = 3 };
 enum class LevelPlayBannerPosition : int { TOP = 0, BOTTOM = 1 };
 enum class LevelPlayBannerSize : int { SMART = 0, BANNER = 1, LARGE = 2, RECTANGLE = 3 };

@@ -366,6 +366,8 @@ void AudioSystem::SetHold(bool held) {
     s.mixer->Send(std::move(c));
 }
 
+bool AudioSystem::held() { return S().hold; }
+
 bool AudioSystem::globalPause() { return S().globalPause; }
 bool AudioSystem::outputPaused() { return S().globalPause || S().appPause || S().hold; }
 

@@ -62,10 +62,10 @@ public:
     static void Seek(AudioSource* s, float seconds);
     static void SetGlobalPause(bool paused);
     static bool globalPause();
-    // Holds every sound while something covers the game, apart from the listener's pause, so
-    // the game's own sound switch cannot undo it.
+    // A hold kept apart from the listener's pause, so that neither undoes the other.
     static void SetHold(bool held);
-    static bool outputPaused();              // the listener's pause, the application's or a hold
+    static bool held();
+    static bool outputPaused();              // the listener's pause or the application's
     static void SetMasterVolume(float v);
     static float masterVolume();
 };

@@ -1,5 +1,6 @@
 #include "game/scenes/AdsParts.h"
 
+#include "ads/adapters/admob/AdmobAdsSystem.h"
 #include "ads/adapters/levelplay/LevelPlayAdsSystem.h"
 #include "ads/debugger/AdsDebuggerTemplate.h"
 #include "ads/manager/AdsManager.h"
@@ -34,6 +35,9 @@ void WireAdsToGame() {
     host.sendAnr = [](int count) { return DeviceHealthEvents::LogAnr(count); };
     Quorvel::AdsManager::adapterFactories[Quorvel::AdNetwork::LEVELPLAY] = [](GameObject& owner) -> Quorvel::IAdsSystem* {
         return owner.AddComponent<Quorvel::LevelPlayAdsSystem>();
+    };
+    Quorvel::AdsManager::adapterFactories[Quorvel::AdNetwork::ADMOB] = [](GameObject& owner) -> Quorvel::IAdsSystem* {
+        return owner.AddComponent<Quorvel::AdmobAdsSystem>();
     };
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 using nlohmann::json;
 
-enum Level { kDig = 2, kPuzzle = 3, kColour = 4, kFeed = 5 };
+enum Level { kDig = 2, kPuzzle = 3, kColour = 4, kFeed = 5, kMuseum = 6 };
 
 class Bot {
 public:
@@ -109,6 +109,7 @@ std::string PlayOneGame(Bot& bot, const std::string& shots, const std::string& n
 
     const std::size_t pieces = ActiveWith(d, "PuzzlePiece").size();
     if (pieces == 0) return "no puzzle pieces";
+    if (!shots.empty()) bot.Do("screenshot " + shots + "/puzzle_" + name + ".png");
     lines.clear();
     for (std::size_t i = 0; i < pieces; ++i)
         lines += "drag-object Piece" + std::to_string(i) + " Slot" + std::to_string(i) + " 0.6\nwait 0.3\n";
@@ -170,7 +171,8 @@ TEST(CollectionEndToEndTest, WholeGamesFromAFreshFolderCollectEverySpeciesWithin
         ASSERT_EQ(stop, "") << "game " << games << " (" << dino->Name << ")";
         ASSERT_TRUE(main->playerData->HasHabitat(dino->ID)) << dino->Name << " was fed but is not in the collection";
         collected.insert(dino->ID);
-        bot.Do("tap-object PlayAgainButton\nwait 3.5");
+        // The last card leads on to the museum instead of another game.
+        if (collected.size() < species.size()) bot.Do("tap-object PlayAgainButton\nwait 3.5");
     }
     std::string order;
     for (const std::string& n : played) order += n + " ";
@@ -187,6 +189,25 @@ TEST(CollectionEndToEndTest, WholeGamesFromAFreshFolderCollectEverySpeciesWithin
         for (const DinoHabitat& h : *stored) has = has || (h.id == s->ID && !h.dinos.empty());
         EXPECT_TRUE(has) << s->Name << " is not in the stored collection";
     }
+
+    // The card's museum button; then the carousel is walked habitat by habitat with swipes,
+    // and every species' place must be open, none closed.
+    ASSERT_TRUE(Active(d, "MuseumButton"));
+    d = bot.Do("tap-object MuseumButton\nwait 5");
+    for (int more = 0; more < 5 && LevelOf(d) != kMuseum; ++more) d = bot.Do("wait 1");
+    ASSERT_EQ(LevelOf(d), kMuseum) << "the unlock card's museum button did not open the museum";
+    std::set<std::string> seen;
+    for (std::size_t step = 0; step < species.size(); ++step) {
+        for (const SO_Dinosaur* s : species) {
+            const std::string id = std::to_string(s->ID);
+            if (Active(d, "Bioma" + id)) seen.insert("Bioma" + id);
+            EXPECT_FALSE(Active(d, "BiomaClosed" + id)) << s->Name << " is collected but its habitat is closed";
+        }
+        if (!shots.empty()) bot.Do("screenshot " + shots + "/museum_" + std::to_string(step) + ".png");
+        d = bot.Do("drag 1000 360 280 360 0.1\nwait 1.5");
+    }
+    for (const SO_Dinosaur* s : species)
+        EXPECT_TRUE(seen.count("Bioma" + std::to_string(s->ID))) << s->Name << "'s habitat never showed in the museum";
 }
 
 }  // namespace

@@ -138,9 +138,11 @@ TEST(DigEndToEndTest, EveryBoneScratchedFreeEndsTheDigWithItsEvents) {
 
 // The short form of the many-seed runs (scripts/dig-seeds): on a wide phone and a 4:3 tablet,
 // from a fresh user folder, every bone a seed buries is scratched free and the celebration shows.
+// A fresh folder's first species follows from the seed: these five dig five different species,
+// the long bones of the flyer and the runner among them.
 TEST(DigEndToEndTest, EveryBoneIsDugOnAWidePhoneAndATablet) {
     for (const char* size : {"2400x1080", "2048x1536"}) {
-        for (int seed : {1, 9, 17}) {
+        for (int seed : {1, 3, 9, 17, 21}) {
             SCOPED_TRACE(std::string(size) + " seed " + std::to_string(seed));
             testing_support::TempDir first, second;
             GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n", seed, size);

@@ -13,7 +13,12 @@
 #include "game/dig/DigGame.h"
 #include "game/dig/TapResponse.h"
 #include "game/dig/TutorialHand.h"
+#include "engine/input/EventSystem.h"
+#include "engine/ui/Button.h"
+#include "game/catalogue/SO_Dinosaur.h"
 #include "game/scenes/CharacterTemplates.h"
+#include "game/scenes/ShellScenes.h"
+#include "game/shell/MainGame.h"
 #include "tests/support/game/SceneTest.h"
 
 namespace {
@@ -200,6 +205,60 @@ TEST_F(DigSceneShapesTest, EveryScreenShapeIsCoveredAndKeepsTheDigOnScreen) {
         }
         if (size.w == 2048) {
             EXPECT_TRUE(Screenshot("dig_4_3.png"));
+        }
+    }
+}
+
+// Every species at the screen shapes where patches are tightest: the game's own species comes
+// from the controller, each patch is clear of the buttons (a press there is the button's) and
+// of the other patches, and scratching each bone the way a script does uncovers all of them.
+class DigSceneEverySpeciesTest : public DigSceneShapesTest {
+protected:
+    void SetUp() override {
+        DigSceneShapesTest::SetUp();
+        BuildSettings::Register({1, "Intro", nullptr, [](Scene) { BuildPersistentRoot(); }});
+        // The last bone warms up the puzzle; a stand-in is enough here.
+        BuildSettings::Register({3, "PuzzleGame", nullptr, [](Scene) { GameObject::Create("PuzzleStandIn"); }});
+        Load(1, 0.5);
+        world.ExpectError("no loaded scene has build index 0");
+        ASSERT_NE(MainGame::Instance.get(), nullptr);
+    }
+    static bool UnderAButton(Vector2 at) {
+        for (const RaycastResult& hit : EventSystem::current().RaycastAll(at))
+            if (hit.isUI && hit.gameObject && hit.gameObject->GetComponentInParent<Button>()) return true;
+        return false;
+    }
+};
+
+TEST_F(DigSceneEverySpeciesTest, EveryBoneOfEverySpeciesIsDugAtEveryTightShape) {
+    struct Size { int w, h; };
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        for (const Size size : {Size{2048, 1536}, Size{2400, 1080}, Size{2560, 1080}, Size{1280, 720}}) {
+            SCOPED_TRACE(species->Name + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
+            MainGame::Instance->_dinoData = species;
+            Load(2, 1.6);
+            const auto bones = Buried();
+            ASSERT_EQ(bones.size(), species->BoneArt.size());
+            Rect r;
+            for (Bone* b : bones) {
+                ASSERT_TRUE(Automation::ObjectScreenRect(b->_dirtProgress->gameObject(), r));
+                for (Vector2 p : {r.center(), Vector2{r.xMin(), r.yMin()}, Vector2{r.xMax(), r.yMin()},
+                                  Vector2{r.xMin(), r.yMax()}, Vector2{r.xMax(), r.yMax()}})
+                    EXPECT_FALSE(UnderAButton(p)) << b->gameObject()->name() << " at " << p.x << "," << p.y;
+                for (Bone* other : bones) {
+                    if (other != b) {
+                        EXPECT_GE(Vector2::Distance(b->transform()->position(), other->transform()->position()), Dig()->boneSpacing);
+                    }
+                }
+            }
+            for (Bone* b : bones) {
+                ASSERT_TRUE(Automation::ObjectScreenRect(b->gameObject(), r));
+                automation->Scratch(r, 1.0);
+            }
+            for (Bone* b : bones) EXPECT_TRUE(b->done) << b->gameObject()->name() << " stayed buried";
+            // The dig hands over before the next shape is tried.
+            ASSERT_TRUE(world.RunUntil([] { return GameObject::Find("PuzzleStandIn") && !Dig(); }, 15));
         }
     }
 }
