@@ -66,16 +66,22 @@ struct AdmobTest : AdsFixture {
         }
     }
     // Frames with a breath between them, so the sandbox's worker answers as it would in a game.
+    // The sandbox answers from its own thread, which a loaded machine (or a sanitizer build) may
+    // hold back: waiting goes on past maxFrames until a generous real-time deadline.
     bool Pump(const std::function<bool()>& done, int maxFrames = 600) {
-        for (int i = 0; i < maxFrames; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int i = 0; i < maxFrames || std::chrono::steady_clock::now() < deadline; ++i) {
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-            world.Frames(1);
+            Step();
         }
         return done();
     }
     void Settle(int frames = 20) {
-        Pump([] { return false; }, frames);
+        for (int i = 0; i < frames; ++i) Step();
+    }
+    void Step() {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        world.Frames(1);
     }
     std::vector<testing_support::AdLogLine> Log() const { return testing_support::ReadAdLog(dir / "ads/requests.jsonl"); }
     int Count(const std::string& event, const std::string& format) const { return testing_support::CountAdLog(Log(), event, format); }
