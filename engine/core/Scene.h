@@ -103,6 +103,9 @@ public:
     static void SetDeterministicLoads(bool on);
     static bool deterministicLoads();
     static bool isLoading();                 // a load or unload is pending
+    // Asked each frame before a prepared load activates (outside deterministic mode); while it
+    // answers false the old scene keeps showing, e.g. until the new scene's art is uploaded.
+    static void SetActivationGate(std::function<bool()> gate);
 };
 
 }  // namespace engine

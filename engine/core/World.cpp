@@ -578,6 +578,9 @@ void World::ProcessSceneOperations() {
             if (p.worker.joinable()) p.worker.join();
         }
         if (p.worker.joinable()) p.worker.join();
+        // Deterministic runs never wait here: the frame a scene starts on must not depend on
+        // how far a worker got, and a first draw uploads whatever is still missing.
+        if (!deterministic && activationGate && !activationGate()) return;
         if (p.op->progress_.load() < 0.9f) p.op->progress_.store(0.9f);   // prepared ahead of the load
         if (!p.op->allowSceneActivation_) {
             // Unloads queued behind a held-back load still run.
@@ -836,6 +839,7 @@ Scene SceneManager::GetSceneByBuildIndex(int buildIndex) {
 Scene SceneManager::persistentScene() { return Scene(World::Get().persistent()); }
 void SceneManager::SetDeterministicLoads(bool on) { World::Get().deterministic = on; }
 bool SceneManager::deterministicLoads() { return World::Get().deterministic; }
+void SceneManager::SetActivationGate(std::function<bool()> gate) { World::Get().activationGate = std::move(gate); }
 bool SceneManager::isLoading() { return World::Get().hasPendingOps(); }
 
 }  // namespace engine

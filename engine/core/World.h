@@ -2,6 +2,7 @@
 // the deferred-destruction queue. Game code does not use it directly; GameObject, Component,
 // Scene and SceneManager do.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,6 +74,7 @@ public:
     void StartPrepare(const SceneDefinition* def);
     std::shared_ptr<AsyncOperation> QueueUnload(SceneData* s);
     bool deterministic = false;
+    std::function<bool()> activationGate;   // false: a prepared load waits another frame
     bool hasPendingOps() const { return !pending_.empty(); }
 
     // Destroys every object and scene (engine shutdown, between tests).

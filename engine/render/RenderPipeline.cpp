@@ -12,6 +12,9 @@
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/core/Context.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -34,6 +37,8 @@ struct Sources {
     struct Overlay { int token; std::function<void(DrawList&)> fn; };
     std::vector<Overlay> overlayFns;
     int nextOverlay = 1;
+    bool gateSet = false;
+    int lastRenderFrame = -1000;
 };
 Sources& Src() { return Context::Current().Get<Sources>(); }
 
@@ -132,6 +137,18 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
     if (!renderer) return;
     s.stats = {};
     Sources& src = Src();
+    // A megapixel a frame keeps each upload frame near an ordinary one on the CPU renderer;
+    // the scene that needs the art waits (the curtain stays up) until it is all there.
+    constexpr long kUploadPixelsPerFrame = 1 << 20;
+    TextureCache::UploadPending(renderer, kUploadPixelsPerFrame);
+    src.lastRenderFrame = Time::frameCount();
+    if (!src.gateSet) {
+        src.gateSet = true;
+        // A context that stopped drawing never drains the queue: it must not hold loads back.
+        SceneManager::SetActivationGate([] {
+            return TextureCache::pendingUploads() == 0 || Time::frameCount() - Src().lastRenderFrame > 2;
+        });
+    }
     for (const RenderSource& so : src.list)
         if (so.prepare) so.prepare();
     for (Renderer* r : Renderer::All()) r->visible_ = false;

@@ -95,6 +95,7 @@ float Sprite::screenPixelsPerUnit() { return ScreenPpu().load(); }
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
     auto s = std::make_shared<Sprite>();
     if (!texture) texture = Texture::Placeholder();
+    TextureCache::QueueUpload(texture);
     s->name_ = texture->name();
     s->texture_ = std::move(texture);
     s->rect_ = rect;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <deque>
 #include <map>
 #include <sstream>
 
@@ -575,6 +576,7 @@ struct CacheState {
     std::map<std::string, std::shared_ptr<Texture>> textures;
     std::map<std::string, std::pair<float, float>> sizes;
     std::map<std::string, RsvgHandle*> opened;
+    std::deque<std::weak_ptr<Texture>> uploads;   // cached, not yet on the device
     void DropOpened() {
         for (auto& [path, h] : opened) g_object_unref(h);
         opened.clear();
@@ -694,6 +696,34 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
 
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
 
+void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture) {
+    if (!texture || texture->dynamic() || texture->isPlaceholder()) return;
+    std::lock_guard lock(CS().mutex);
+    CS().uploads.push_back(texture);
+}
+
+void TextureCache::UploadPending(SDL_Renderer* renderer, long pixelBudget) {
+    const std::uint64_t dev = RenderPipeline::currentDevice();
+    long spent = 0;
+    while (spent < pixelBudget || spent == 0) {
+        std::shared_ptr<Texture> t;
+        {
+            std::lock_guard lock(CS().mutex);
+            if (CS().uploads.empty()) return;
+            t = CS().uploads.front().lock();
+            CS().uploads.pop_front();
+        }
+        if (!t || t->device_ == dev) continue;   // gone, or drawn already
+        t->Bind(renderer);
+        spent += long(t->width()) * t->height();
+    }
+}
+
+std::size_t TextureCache::pendingUploads() {
+    std::lock_guard lock(CS().mutex);
+    return CS().uploads.size();
+}
+
 void TextureCache::Trim() {
     std::lock_guard lock(CS().mutex);
     std::erase_if(Cache(), [](const auto& kv) { return kv.second.use_count() == 1; });
@@ -703,6 +733,7 @@ void TextureCache::Trim() {
 void TextureCache::Clear() {
     std::lock_guard lock(CS().mutex);
     Cache().clear();
+    CS().uploads.clear();
     Sizes().clear();
     CS().DropOpened();
 }

@@ -113,6 +113,14 @@ public:
     static std::shared_ptr<Texture> Image(const std::string& path);
     // For scene prepare steps on a worker: rasterise now so the build step finds it cached.
     static void PrepareSvg(const std::string& path, float scale);
+    // A texture that will be drawn (a sprite wraps it): joins the queue UploadPending drains.
+    // Art read only for its pixels (scratch covers) never joins, so it is never uploaded.
+    static void QueueUpload(const std::shared_ptr<Texture>& texture);
+    // Main thread, once a frame: uploads queued textures not yet on the device, oldest first,
+    // until `pixelBudget` pixels went up (at least one texture), so a prepared scene's art
+    // reaches the device over several frames instead of all in its first one.
+    static void UploadPending(SDL_Renderer* renderer, long pixelBudget);
+    static std::size_t pendingUploads();   // queued textures still waiting for the device
     static float BucketScale(float scale);   // the bucket a requested scale falls into
     // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
     static bool SvgSize(const std::string& path, float& width, float& height);

@@ -219,3 +219,46 @@ TEST_F(TextureFixture, SvgSpriteKeepsItsWorldSizeAndSharpensWhenShownLarger) {
     EXPECT_TRUE(missing->texture()->isPlaceholder());
     EXPECT_TRUE(log.Contains("nope.svg"));
 }
+
+TEST_F(TextureFixture, PreparedArtGoesUpOverSeveralFramesBeforeItsSceneStarts) {
+    // Three pictures of about a megapixel each: more than one frame's upload budget.
+    std::vector<std::shared_ptr<Sprite>> prepared;
+    std::atomic<bool> preparedAll{false};
+    bool built = false;
+    BuildSettings::Register({6, "Big", [&] {
+        for (int i = 0; i < 3; ++i)
+            prepared.push_back(Sprite::Create(Texture::Create(1024, 1000, "big" + std::to_string(i), false),
+                                              {0, 0, 1024, 1000}, {0.5f, 0.5f}, 100));
+        preparedAll = true;
+    }, [&](Scene) { built = true; }});
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r);
+    RenderPipeline::Render(r, 64, 64);   // the pipeline now answers for its uploads
+    for (bool deterministic : {false, true}) {
+        SCOPED_TRACE(deterministic ? "deterministic" : "free-running");
+        SceneManager::SetDeterministicLoads(deterministic);
+        prepared.clear();
+        preparedAll = false;
+        built = false;
+        SceneManager::LoadSceneAsync(6);
+        while (!preparedAll) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));   // the worker has returned
+        int frames = 0;
+        for (; !built && frames < 10; ++frames) {
+            world.Frame();
+            RenderPipeline::Render(r, 64, 64);
+        }
+        ASSERT_TRUE(built);
+        // Free-running: one frame per megapixel before the scene starts; deterministic runs
+        // start it at once and let the first draw upload the rest.
+        EXPECT_EQ(frames, deterministic ? 1 : 3);
+        RenderPipeline::Render(r, 64, 64);
+        EXPECT_EQ(TextureCache::pendingUploads(), 0u);
+        for (auto& s : prepared) EXPECT_NE(s->texture()->Bind(r).texture, nullptr);
+    }
+    RenderPipeline::EndDevice(r);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    BuildSettings::Clear();
+}
