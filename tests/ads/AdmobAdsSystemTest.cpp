@@ -376,8 +376,8 @@ TEST_F(AdmobTest, CallbacksFromTheWorkerReachTheGameOnTheMainThreadAndDuplicates
     Script twice = Quick();
     twice.duplicateCallbacks = true;
     sdk->SetScript(AdKind::Interstitial, twice);
-    Start();
-    m->m_adsInfo.TimeBetweenFullScreenAds = 0;
+    // Listening before the start: on a slow machine the first load can land while Start() is
+    // still waiting for the SDK.
     int loaded = 0, closed = 0, paid = 0;
     bool allOnMain = true;
     AdmobAdsSystem::events.OnInterstitialLoaded.Add([&] {
@@ -390,6 +390,8 @@ TEST_F(AdmobTest, CallbacksFromTheWorkerReachTheGameOnTheMainThreadAndDuplicates
         EXPECT_EQ(v.valueMicros, 2500);
         EXPECT_EQ(adapter, "SandboxNetworkAdapter");
     });
+    Start();
+    m->m_adsInfo.TimeBetweenFullScreenAds = 0;
     ASSERT_TRUE(Pump([&] { return loaded > 0; }));
     Settle();
     a->ShowInterstitialAd();
