@@ -7,12 +7,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/characters/Dinosaur.h"
 #include "game/characters/Tiny.h"
 #include "game/color/ColorArea.h"
 #include "game/color/ColorButton.h"
 #include "game/shell/EventsManager.h"
+#include "game/shell/MinigameEvents.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -315,20 +315,13 @@ void ColorGame::RenewCelebration() {
 
 // --- Analytics ---
 
-std::string ColorGame::DinoName() const {
-    // Alone in a scene there is no controller: the species given to the scene is named instead.
-    if (MainGame* game = MainGame::Instance.get(); game && game->_dinoData) return game->_dinoData->Name;
-    return DinoData ? DinoData->Name : std::string();
-}
+std::string ColorGame::DinoName() const { return MinigameEvents::PlayedDinoName(DinoData); }
 
 void ColorGame::FirebaseStartMiniGame() {
     _timeAtStartMiniGame = Time::time();
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_play", {{"minigame_name", "color"}, {"dinosaurs_name", DinoName()}});
+    MinigameEvents::LogPlay("color", DinoName());
 }
 
 void ColorGame::FirebaseDoneMiniGame() {
-    const double elapsed = static_cast<double>(Time::time() - _timeAtStartMiniGame);
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_leave", {{"minigame_name", "color"}, {"dinosaurs_name", DinoName()}, {"time_until_leave", elapsed}});
+    MinigameEvents::LogLeave("color", DinoName(), static_cast<double>(Time::time() - _timeAtStartMiniGame));
 }

@@ -9,11 +9,11 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/dig/Bone.h"
 #include "game/dig/BonesBackpack.h"
 #include "game/dig/DigAnimations.h"
 #include "game/shell/EventsManager.h"
+#include "game/shell/MinigameEvents.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -319,22 +319,13 @@ void DigGame::CelebrationClosed() {
 
 // --- Analytics ---
 
-std::string DigGame::DinoName() const {
-    // Alone in a scene there is no controller: the species given to the scene is named instead.
-    if (MainGame* game = MainGame::Instance.get(); game && game->_dinoData) return game->_dinoData->Name;
-    return _dinoData ? _dinoData->Name : std::string();
-}
+std::string DigGame::DinoName() const { return MinigameEvents::PlayedDinoName(_dinoData); }
 
 void DigGame::FirebaseStartMiniGame() {
     _timeAtStartMiniGame = Time::time();
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_play", {{"minigame_name", "excavation"}, {"dinosaurs_name", DinoName()}});
+    MinigameEvents::LogPlay("excavation", DinoName());
 }
 
 void DigGame::FirebaseDoneMiniGame() {
-    const double elapsed = static_cast<double>(Time::time() - _timeAtStartMiniGame);
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_leave", {{"minigame_name", "excavation"},
-                                        {"dinosaurs_name", DinoName()},
-                                        {"time_until_leave", elapsed}});
+    MinigameEvents::LogLeave("excavation", DinoName(), static_cast<double>(Time::time() - _timeAtStartMiniGame));
 }

@@ -4,11 +4,11 @@
 
 #include "engine/render/SpriteMask.h"
 #include "engine/tween/Tween.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/characters/Dinosaur.h"
 #include "game/eat/FoodOption.h"
 #include "game/shell/EventsManager.h"
+#include "game/shell/MinigameEvents.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -176,20 +176,13 @@ void EatGame::TryFood(FoodOption* foodOption) {
 
 // --- Analytics ---
 
-std::string EatGame::DinoName() const {
-    // Alone in a scene there is no controller: the scene's own species is named instead.
-    if (MainGame* game = MainGame::Instance.get(); game && game->_dinoData) return game->_dinoData->Name;
-    return _DinoData ? _DinoData->Name : std::string();
-}
+std::string EatGame::DinoName() const { return MinigameEvents::PlayedDinoName(_DinoData); }
 
 void EatGame::FirebaseStartMiniGame() {
     _timeAtStartMiniGame = Time::time();
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_play", {{"minigame_name", "feed"}, {"dinosaurs_name", DinoName()}});
+    MinigameEvents::LogPlay("feed", DinoName());
 }
 
 void EatGame::FirebaseDoneMiniGame() {
-    const double elapsed = static_cast<double>(Time::time() - _timeAtStartMiniGame);
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_leave", {{"minigame_name", "feed"}, {"dinosaurs_name", DinoName()}, {"time_until_leave", elapsed}});
+    MinigameEvents::LogLeave("feed", DinoName(), static_cast<double>(Time::time() - _timeAtStartMiniGame));
 }

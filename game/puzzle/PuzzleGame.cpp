@@ -1,10 +1,10 @@
 #include "game/puzzle/PuzzleGame.h"
 
 #include "engine/render/SpriteRenderer.h"
-#include "game/analytics/FirebaseManager.h"
 #include "game/puzzle/PuzzleAnimations.h"
 #include "game/puzzle/PuzzlePiece.h"
 #include "game/shell/EventsManager.h"
+#include "game/shell/MinigameEvents.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -155,20 +155,13 @@ void PuzzleGame::CelebrationClosed() {
 
 // --- Analytics ---
 
-std::string PuzzleGame::DinoName() const {
-    // Alone in a scene there is no controller: the species given to the scene is named instead.
-    if (MainGame* game = MainGame::Instance.get(); game && game->_dinoData) return game->_dinoData->Name;
-    return DinoData ? DinoData->Name : std::string();
-}
+std::string PuzzleGame::DinoName() const { return MinigameEvents::PlayedDinoName(DinoData); }
 
 void PuzzleGame::FirebaseStartMiniGame() {
     _timeAtStartMiniGame = Time::time();
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_play", {{"minigame_name", "puzzle"}, {"dinosaurs_name", DinoName()}});
+    MinigameEvents::LogPlay("puzzle", DinoName());
 }
 
 void PuzzleGame::FirebaseDoneMiniGame() {
-    const double elapsed = static_cast<double>(Time::time() - _timeAtStartMiniGame);
-    if (FirebaseManager* fm = FirebaseManager::Instance.get())
-        fm->LogEvent("minigame_leave", {{"minigame_name", "puzzle"}, {"dinosaurs_name", DinoName()}, {"time_until_leave", elapsed}});
+    MinigameEvents::LogLeave("puzzle", DinoName(), static_cast<double>(Time::time() - _timeAtStartMiniGame));
 }
