@@ -1,4 +1,5 @@
 #include "game/color/ColorGame.h"
+#include "game/characters/OneShotOverlay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -301,16 +302,8 @@ void ColorGame::CelebrationClosed() {
     }
 }
 
-// An overlay shows and closes once; the scene alone needs a fresh one for every colouring.
 void ColorGame::RenewCelebration() {
-    GameObject* old = Celebration.get();
-    if (!celebrationTemplate || (old && !celebrationUsed_)) return;
-    celebrationUsed_ = false;
-    Transform* parent = old ? old->transform()->parent() : nullptr;
-    if (old) Destroy(old);
-    GameObject* fresh = GameObject::Instantiate(celebrationTemplate, parent);
-    if (fresh) fresh->SetActive(false);
-    Celebration = fresh;
+    RenewOneShotOverlay(celebrationTemplate, Celebration, celebrationUsed_);
 }
 
 // --- Analytics ---

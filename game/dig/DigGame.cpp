@@ -1,4 +1,5 @@
 #include "game/dig/DigGame.h"
+#include "game/characters/OneShotOverlay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,16 +182,8 @@ void DigGame::RestartGame() {
     StartDigGame();
 }
 
-// An overlay shows and closes once; the scene alone needs a fresh one for every dig.
 void DigGame::RenewCelebration() {
-    GameObject* old = Celebration.get();
-    if (!celebrationTemplate || (old && !celebrationUsed_)) return;
-    celebrationUsed_ = false;
-    Transform* parent = old ? old->transform()->parent() : nullptr;
-    if (old) Destroy(old);
-    GameObject* fresh = GameObject::Instantiate(celebrationTemplate, parent);
-    if (fresh) fresh->SetActive(false);
-    Celebration = fresh;
+    RenewOneShotOverlay(celebrationTemplate, Celebration, celebrationUsed_);
 }
 
 void DigGame::EndGame() {

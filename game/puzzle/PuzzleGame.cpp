@@ -1,4 +1,5 @@
 #include "game/puzzle/PuzzleGame.h"
+#include "game/characters/OneShotOverlay.h"
 
 #include "engine/render/SpriteRenderer.h"
 #include "game/puzzle/PuzzleAnimations.h"
@@ -131,16 +132,8 @@ void PuzzleGame::EndGame() {
     }
 }
 
-// An overlay shows and closes once; the scene alone needs a fresh one for every puzzle.
 void PuzzleGame::RenewCelebration() {
-    GameObject* old = Celebration.get();
-    if (!celebrationTemplate || (old && !celebrationUsed_)) return;
-    celebrationUsed_ = false;
-    Transform* parent = old ? old->transform()->parent() : nullptr;
-    if (old) Destroy(old);
-    GameObject* fresh = GameObject::Instantiate(celebrationTemplate, parent);
-    if (fresh) fresh->SetActive(false);
-    Celebration = fresh;
+    RenewOneShotOverlay(celebrationTemplate, Celebration, celebrationUsed_);
 }
 
 // --- Hub ---
