@@ -1,11 +1,11 @@
 #include "services/adnetwork/SandboxAdNetwork.h"
+#include "services/adlog/AdRequestLog.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -140,7 +140,6 @@ struct SandboxAdNetwork::Shared {
     void Write(const char* event, AdKind kind, const std::string& id, const AdRequest* request, nlohmann::json more = {}) {
         std::lock_guard<std::mutex> g(lock);
         if (logPath.empty()) return;
-        nlohmann::json line;
         // The game's clock, so that a log can be held against the game's own intervals; from
         // the worker, the last time the main thread saw.
         double t = lastMainTime.load();
@@ -148,23 +147,18 @@ struct SandboxAdNetwork::Shared {
             t = engine::Time::timeAsDouble();
             lastMainTime.store(t);
         }
-        line["time"] = t;
-        line["network"] = network;
-        line["event"] = event;
-        line["format"] = AdKindName(kind);
-        line["id"] = id;
-        line["extras"] = nlohmann::json::object();
-        if (request)
-            for (const auto& [k, v] : request->extras) line["extras"][k] = v;
+        AdRequestLine line;
+        line.network = network;
+        line.event = event;
+        line.format = AdKindName(kind);
+        line.id = id;
+        if (request) line.extras = {request->extras.begin(), request->extras.end()};
         if (std::string(event) == "request") {
-            line["childDirected"] = configuration.tagForChildDirectedTreatment == ChildDirectedTag::True;
-            line["underAgeOfConsent"] = configuration.tagForUnderAgeOfConsent == ChildDirectedTag::True;
+            line.childDirected = configuration.tagForChildDirectedTreatment == ChildDirectedTag::True;
+            line.underAgeOfConsent = configuration.tagForUnderAgeOfConsent == ChildDirectedTag::True;
         }
-        if (more.is_object())
-            for (auto& [k, v] : more.items()) line[k] = v;
-        std::ofstream out(logPath, std::ios::app);
-        if (!out) return;
-        out << line.dump() << '\n';
+        line.more = std::move(more);
+        AdRequestLog::Append(logPath, line, t);
     }
 };
 

@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
-#include "services/mediation/AdRequestLog.h"
+#include "services/adlog/AdRequestLog.h"
 
 namespace services {
 namespace {
