@@ -2,61 +2,39 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <string>
 
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string AppPath() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    return (fs::path(buf).parent_path().parent_path() / "dino-museum").string();   // build/tests/.. -> build
-}
+using namespace testing_support;
 
-std::string Slurp(const std::string& p) {
-    std::ifstream f(p);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome App(const testing_support::TempDir& dir, const std::string& script, const std::string& args) {
-    std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "'" + AppPath() + "' " + args + " --user-dir '" + (dir / "user") + "' < '" + (dir / "script.txt") +
-                      "' > '" + (dir / "out.txt") + "' 2> '" + (dir / "err.txt") + "'";
-    int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+// `args` is the whole command line; the script comes on standard input.
+GameRun App(const TempDir& dir, const std::string& script, const std::string& args) {
+    return RunGame({.userDir = dir / "user", .files = dir / "run", .options = args, .scriptOnStdin = true}, script);
 }
 
 struct AppFixture : ::testing::Test {
-    testing_support::TempDir dir;
+    TempDir dir;
     void SetUp() override {
-        if (!fs::exists(AppPath())) GTEST_SKIP() << "dino-museum is not built next to the tests";
+        if (!GameIsBuilt()) GTEST_SKIP() << "dino-museum is not built next to the tests";
     }
 };
 
 }  // namespace
 
 TEST_F(AppFixture, ScriptFromStandardInputAnswersDumpsAndSavesPreferences) {
-    Outcome r = App(dir, "frames 5\ndump -\nscreenshot " + (dir / "shot.png") + "\nquit\n",
+    GameRun r = App(dir, "frames 5\ndump -\nscreenshot " + (dir / "shot.png") + "\nquit\n",
                 "--headless --script - --seed 3 --size 640x360 --fps 30 --locale es_ES");
     ASSERT_EQ(r.code, 0) << r.err;
-    auto j = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+    auto j = FirstDump(r.out);
     EXPECT_EQ(j["frame"], 5);
     EXPECT_NEAR(j["time"].get<double>(), 5.0 / 30, 1e-6);
     EXPECT_EQ(j["activeScene"]["buildIndex"], 0);
@@ -70,7 +48,7 @@ TEST_F(AppFixture, ScriptFromStandardInputAnswersDumpsAndSavesPreferences) {
 }
 
 TEST_F(AppFixture, BadScriptLineEndsWithItsNumberAndAnError) {
-    Outcome r = App(dir, "frames 2\nfly away\nframes 2\n", "--headless --script -");
+    GameRun r = App(dir, "frames 2\nfly away\nframes 2\n", "--headless --script -");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("script line 2: unknown command 'fly'"), std::string::npos) << r.err;
 }
@@ -87,7 +65,7 @@ TEST_F(AppFixture, BadCommandLinesAndMissingContentAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = App(dir, "quit\n", c.args);
+        GameRun r = App(dir, "quit\n", c.args);
         EXPECT_NE(r.code, 0);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
@@ -97,9 +75,9 @@ TEST_F(AppFixture, BadCommandLinesAndMissingContentAreRefused) {
 // and says so once at the start, naming the folder and the reason.
 TEST_F(AppFixture, AnUnwritableUserFolderIsNamedOnceAtTheStartAndTheGamePlays) {
     std::ofstream(dir / "user") << "not a folder";
-    Outcome r = App(dir, "wait 4\ndump -\nquit\n", "--headless --script - --seed 3 --size 640x360");
+    GameRun r = App(dir, "wait 4\ndump -\nquit\n", "--headless --script - --seed 3 --size 640x360");
     ASSERT_EQ(r.code, 0) << r.err;
-    auto j = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+    auto j = FirstDump(r.out);
     EXPECT_EQ(j["activeScene"]["name"], "Intro");
     const std::string said = "the user folder '" + (dir / "user") + "' cannot be written (it is a file, not a folder)";
     const auto first = r.err.find(said);

@@ -2,42 +2,20 @@
 // cross-promotion tap and a child's year open nothing; an adult's year opens the parents' menu,
 // whose rating button hands the game's store address to the host bridge.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <string>
 
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string AppPath() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    return (fs::path(buf).parent_path().parent_path() / "dino-museum").string();  // build/tests/.. -> build
-}
-
-std::string Slurp(const std::string& p) {
-    std::ifstream f(p);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
+using namespace testing_support;
 
 int ThisYear() {
     std::time_t now = std::time(nullptr);
@@ -52,15 +30,9 @@ std::string TypeYear(int year) {
     return lines;
 }
 
-bool ActiveIn(const nlohmann::json& dump, const std::string& name) {
-    for (const auto& o : dump["objects"])
-        if (o["name"] == name) return o["active"].get<bool>();
-    return false;
-}
-
 TEST(ParentalEndToEnd, OnAFrenchDeviceOnlyAnAdultsYearLeadsToTheStore) {
-    if (!fs::exists(AppPath())) GTEST_SKIP() << "dino-museum is not built next to the tests";
-    testing_support::TempDir dir;
+    if (!GameIsBuilt()) GTEST_SKIP() << "dino-museum is not built next to the tests";
+    TempDir dir;
     const int year = ThisYear();
     const std::string script =
         // France asks for the parents' consent to ads first; the form is answered before the rest.
@@ -81,21 +53,16 @@ TEST(ParentalEndToEnd, OnAFrenchDeviceOnlyAnAdultsYearLeadsToTheStore) {
         "tap-object RateApp\n"
         "wait 0.2\n"
         "quit\n";
-    std::ofstream(dir / "script.txt") << script;
-    const std::string cmd = "'" + AppPath() + "' --headless --script '" + (dir / "script.txt") + "' --locale fr_FR --user-dir '" +
-                            (dir / "user") + "' > '" + (dir / "out.txt") + "' 2> '" + (dir / "err.txt") + "'";
-    const int status = std::system(cmd.c_str());
-    const std::string err = Slurp(dir / "err.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    const GameRun run = RunGame({.userDir = dir / "user", .files = dir / "run", .options = "--locale fr_FR"}, script);
+    ASSERT_TRUE(run.ok()) << run.err;
 
-    const std::string out = Slurp(dir / "out.txt");
-    const nlohmann::json dump = nlohmann::json::parse(out.substr(0, out.find('\n')), nullptr, false);
-    ASSERT_TRUE(dump.is_object()) << out;
+    const nlohmann::json dump = FirstDump(run.out);
+    ASSERT_TRUE(dump.is_object()) << run.out;
     EXPECT_TRUE(ActiveIn(dump, "Info")) << "the adult's year opened the parents' menu";
 
     const std::string log = Slurp(dir / "user/game.log");
-    EXPECT_EQ(Count(log, "HostBridge: opening"), 1) << "only the rating tap, after the gate, opens a link\n" << log;
-    EXPECT_EQ(Count(log, "HostBridge: opening 'market://details?id="), 1) << log;
+    EXPECT_EQ(Occurrences(log, "HostBridge: opening"), 1) << "only the rating tap, after the gate, opens a link\n" << log;
+    EXPECT_EQ(Occurrences(log, "HostBridge: opening 'market://details?id="), 1) << log;
     EXPECT_NE(log.find("headless run, 'xdg-open' not started"), std::string::npos) << "a scripted run starts no opener";
     EXPECT_TRUE(fs::exists(dir / "gate_fr.png"));
     EXPECT_TRUE(fs::exists(dir / "menu_fr.png"));
