@@ -2,60 +2,25 @@
 // taps play on the main menu, scratches every bone free and watches the dig end and hand over.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string GameBinary() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "dino-museum").string();
-}
-
-struct GameRun {
-    int code = -1;
-    std::string out;
-};
+using namespace testing_support;
 
 // Runs the game headless on a script; the same seed gives the same run every time.
 GameRun Play(const std::string& userDir, const std::string& script, int seed = 7, const std::string& size = "1920x1080") {
-    const std::string scriptPath = userDir + "/script.txt";
-    std::ofstream(scriptPath) << script;
-    const std::string cmd = "'" + GameBinary() + "' --headless --seed " + std::to_string(seed) + " --size " + size + " --user-dir '" + userDir +
-                            "' --script '" + scriptPath + "' 2>'" + userDir + "/stderr.txt'";
-    GameRun r;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        r.code = ::pclose(p);
-    }
-    return r;
-}
-
-json ReadJson(const std::string& path) {
-    std::ifstream in(path);
-    return json::parse(in, nullptr, false);
-}
-
-bool Has(const json& object, const char* component) {
-    for (auto& c : object["components"])
-        if (c == component) return true;
-    return false;
+    return RunGame({.userDir = userDir, .files = userDir + "/run",
+                    .options = "--seed " + std::to_string(seed) + " --size " + size}, script);
 }
 
 // From the main menu into the dig: the play button, then the curtain and the load.
@@ -65,16 +30,14 @@ const char* kIntoTheDig =
     "wait 3.5\n";
 
 TEST(DigEndToEndTest, EveryBoneScratchedFreeEndsTheDigWithItsEvents) {
-    testing_support::TempDir first, second;
+    TempDir first, second;
 
     // A first run finds the bones this seed buries.
     GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n");
     ASSERT_EQ(look.code, 0) << look.out;
-    json dump = json::parse(look.out.substr(look.out.find('{')), nullptr, false);
+    json dump = FirstDump(look.out);
     ASSERT_FALSE(dump.is_discarded()) << look.out;
-    std::vector<std::string> bones;
-    for (auto& o : dump["objects"])
-        if (Has(o, "Bone") && o["active"] == true) bones.push_back(o["name"]);
+    const std::vector<std::string> bones = ActiveWith(dump, "Bone");
     ASSERT_GE(bones.size(), 1u);
 
     // The same run again, this time scratching each of them.
@@ -106,28 +69,20 @@ TEST(DigEndToEndTest, EveryBoneScratchedFreeEndsTheDigWithItsEvents) {
     EXPECT_TRUE(baseGone || after["activeScene"]["buildIndex"] != 2);
 
     // The analytics log of that run.
-    std::ifstream log(second.path() + "/analytics/events.jsonl");
-    ASSERT_TRUE(log) << "no analytics/events.jsonl in the user folder";
-    std::string line, species;
+    ASSERT_TRUE(fs::exists(AnalyticsLogPath(second.path()))) << "no analytics/events.jsonl in the user folder";
+    std::string species;
     bool tap = false, play = false, leave = false;
-    while (std::getline(log, line)) {
-        json e = json::parse(line, nullptr, false);
-        if (e.is_discarded()) continue;
-        auto param = [&](const char* n) -> json {
-            for (auto& p : e["params"])
-                if (p["name"] == n) return p;
-            return {};
-        };
-        if (e["name"] == "button_tap") tap = true;
-        if (e["name"] == "minigame_play" && param("minigame_name")["value"] == "excavation") {
+    for (const AnalyticsEvent& e : ReadAnalyticsEvents(second.path())) {
+        if (e.name == "button_tap") tap = true;
+        if (e.name == "minigame_play" && e.param("minigame_name")["value"] == "excavation") {
             play = true;
-            species = param("dinosaurs_name")["value"].get<std::string>();
+            species = e.param("dinosaurs_name")["value"].get<std::string>();
         }
-        if (e["name"] == "minigame_leave" && param("minigame_name")["value"] == "excavation") {
+        if (e.name == "minigame_leave" && e.param("minigame_name")["value"] == "excavation") {
             leave = true;
-            EXPECT_EQ(param("dinosaurs_name")["value"], species);
-            EXPECT_EQ(param("time_until_leave")["type"], "double");
-            EXPECT_GT(param("time_until_leave")["value"].get<double>(), 1.0);
+            EXPECT_EQ(e.param("dinosaurs_name")["value"], species);
+            EXPECT_EQ(e.param("time_until_leave")["type"], "double");
+            EXPECT_GT(e.param("time_until_leave")["value"].get<double>(), 1.0);
         }
     }
     EXPECT_TRUE(tap);
@@ -144,20 +99,16 @@ TEST(DigEndToEndTest, EveryBoneIsDugOnAWidePhoneAndATablet) {
     for (const char* size : {"2400x1080", "2048x1536"}) {
         for (int seed : {1, 3, 9, 17, 21}) {
             SCOPED_TRACE(std::string(size) + " seed " + std::to_string(seed));
-            testing_support::TempDir first, second;
+            TempDir first, second;
             GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n", seed, size);
             ASSERT_EQ(look.code, 0) << look.out;
-            json dump = json::parse(look.out.substr(look.out.find('{')), nullptr, false);
+            json dump = FirstDump(look.out);
             ASSERT_FALSE(dump.is_discarded());
             ASSERT_EQ(dump["activeScene"]["buildIndex"], 2);
             std::string script = kIntoTheDig;
-            int bones = 0;
-            for (auto& o : dump["objects"])
-                if (Has(o, "Bone") && o["active"] == true) {
-                    script += "scratch-object " + o["name"].get<std::string>() + " 1\n";
-                    ++bones;
-                }
-            ASSERT_GE(bones, 1);
+            const std::vector<std::string> bones = ActiveWith(dump, "Bone");
+            for (const std::string& b : bones) script += "scratch-object " + b + " 1\n";
+            ASSERT_GE(bones.size(), 1u);
             script += "wait 1.8\ndump " + second.path() + "/dug.json\nquit\n";
             GameRun run = Play(second.path(), script, seed, size);
             ASSERT_EQ(run.code, 0) << run.out;

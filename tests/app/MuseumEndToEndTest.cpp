@@ -3,60 +3,27 @@
 // then a second start of the game on the same folder that shows the same museum.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/storage/Preferences.h"
 #include "game/catalogue/PlayerData.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace testing_support;
 
-std::string GameBinary() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "dino-museum").string();
-}
-
-int Play(const std::string& userDir, const std::string& script) {
-    const std::string scriptPath = userDir + "/script.txt";
-    std::ofstream(scriptPath) << script;
-    const std::string cmd = "'" + GameBinary() + "' --headless --seed 7 --size 2400x1080 --user-dir '" + userDir +
-                            "' --script '" + scriptPath + "' >'" + userDir + "/out.txt' 2>&1";
-    return std::system(cmd.c_str());
+GameRun Play(const std::string& userDir, const std::string& script) {
+    return RunGame({.userDir = userDir, .files = userDir + "/run", .options = "--seed 7 --size 2400x1080"}, script);
 }
 
-json ReadJson(const std::string& path) {
-    std::ifstream in(path);
-    return json::parse(in, nullptr, false);
-}
-
-const json* Find(const json& dump, const std::string& name) {
-    for (const json& o : dump["objects"])
-        if (o["name"] == name) return &o;
-    return nullptr;
-}
-bool Active(const json& dump, const std::string& name) {
-    const json* o = Find(dump, name);
-    return o && (*o)["active"] == true;
-}
 double X(const json& dump, const std::string& name) {
-    const json* o = Find(dump, name);
+    const json* o = FindObject(dump, name);
     return o ? (*o)["position"][0].get<double>() : 1e9;
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // From the main menu, with dinosaurs saved, the play button goes to the museum.
@@ -66,10 +33,10 @@ const char* kIntoTheMuseum =
     "wait 4.5\n";
 
 TEST(MuseumEndToEndTest, TheSavedDinosaursInTheMuseumTheCloseUpAndASecondStart) {
-    testing_support::TempDir user;
+    TempDir user;
     {
         // Two games' dinosaurs, saved as the controller saves them.
-        testing_support::TestWorld world;
+        TestWorld world;
         engine::Preferences::Open(user.path() + "/prefs.bin");
         // A parent who declined the rating prompt for good: the second start shows the museum alone.
         engine::Preferences::SetInt("PP_NoShow", 1);
@@ -84,15 +51,16 @@ TEST(MuseumEndToEndTest, TheSavedDinosaursInTheMuseumTheCloseUpAndASecondStart) 
     script += "drag 600 540 1800 540 0.1\nwait 1.5\ndump " + d + "swiped.json\n";
     script += "tap 1200 540\nwait 1.5\ndump " + d + "inspect.json\n";
     script += "tap-object CloseInspectButton\nwait 3\ndump " + d + "back.json\nquit\n";
-    ASSERT_EQ(Play(user.path(), script), 0) << Bytes(d + "out.txt");
+    const GameRun run = Play(user.path(), script);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
 
     // No species in play: the last habitat with dinosaurs, between its neighbours.
     json open = ReadJson(d + "open.json");
-    ASSERT_EQ(open["activeScene"]["buildIndex"], 6) << Bytes(d + "out.txt");
-    EXPECT_TRUE(Active(open, "MuseumDino1_0"));
-    EXPECT_FALSE(Active(open, "MuseumDino1_1"));
-    EXPECT_TRUE(Active(open, "MuseumDino0_0")) << "habitat 0 on its left";
-    EXPECT_TRUE(Active(open, "BiomaClosed2")) << "closed 2 on its right";
+    ASSERT_EQ(open["activeScene"]["buildIndex"], 6) << run.out << run.err;
+    EXPECT_TRUE(ActiveIn(open, "MuseumDino1_0"));
+    EXPECT_FALSE(ActiveIn(open, "MuseumDino1_1"));
+    EXPECT_TRUE(ActiveIn(open, "MuseumDino0_0")) << "habitat 0 on its left";
+    EXPECT_TRUE(ActiveIn(open, "BiomaClosed2")) << "closed 2 on its right";
     EXPECT_LT(X(open, "Bioma0"), X(open, "Bioma1"));
     EXPECT_GT(X(open, "BiomaClosed2"), X(open, "Bioma1"));
 
@@ -101,14 +69,14 @@ TEST(MuseumEndToEndTest, TheSavedDinosaursInTheMuseumTheCloseUpAndASecondStart) 
     EXPECT_NEAR(X(swiped, "Main Camera"), X(swiped, "Bioma0"), 1e-3);
     json inspect = ReadJson(d + "inspect.json");
     EXPECT_EQ(inspect["activeScene"]["buildIndex"], 7);
-    EXPECT_TRUE(Active(inspect, "InspectDino"));
+    EXPECT_TRUE(ActiveIn(inspect, "InspectDino"));
     json back = ReadJson(d + "back.json");
     EXPECT_EQ(back["activeScene"]["buildIndex"], 6);
     EXPECT_NEAR(X(back, "Main Camera"), X(back, "Bioma0"), 1e-3) << "back on the habitat that was inspected";
 
     // A second start on the same folder: the same museum, pixel for pixel.
-    ASSERT_EQ(Play(user.path(), std::string(kIntoTheMuseum) + "screenshot " + d + "second.png\nquit\n"), 0);
-    const std::string first = Bytes(d + "first.png"), second = Bytes(d + "second.png");
+    ASSERT_EQ(Play(user.path(), std::string(kIntoTheMuseum) + "screenshot " + d + "second.png\nquit\n").code, 0);
+    const std::string first = Slurp(d + "first.png"), second = Slurp(d + "second.png");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "the museum after a restart differs from before it";
 }

@@ -3,67 +3,25 @@
 // watches the celebration hand over to the colouring scene's warm-up.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string GameBinary() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "dino-museum").string();
-}
-
-struct GameRun {
-    int code = -1;
-    std::string out;
-};
+using namespace testing_support;
 
 // Runs the game headless on a script; the same seed gives the same run every time.
 GameRun Play(const std::string& userDir, const std::string& script, const std::string& size) {
-    const std::string scriptPath = userDir + "/script.txt";
-    std::ofstream(scriptPath) << script;
-    const std::string cmd = "'" + GameBinary() + "' --headless --seed 7 --size " + size + " --user-dir '" + userDir +
-                            "' --script '" + scriptPath + "' 2>'" + userDir + "/stderr.txt'";
-    GameRun r;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        r.code = ::pclose(p);
-    }
-    return r;
-}
-
-json ReadJson(const std::string& path) {
-    std::ifstream in(path);
-    return json::parse(in, nullptr, false);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Has(const json& object, const char* component) {
-    for (auto& c : object["components"])
-        if (c == component) return true;
-    return false;
+    return RunGame({.userDir = userDir, .files = userDir + "/run", .options = "--seed 7 --size " + size}, script);
 }
 
 const char* kIntoTheDig =
@@ -75,18 +33,16 @@ class PuzzleEndToEndTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PuzzleEndToEndTest, MenuDigAndPuzzleEndInTheCelebrationAndTheColouringWarmUp) {
     const std::string size = GetParam();
-    testing_support::TempDir first, second;
+    TempDir first, second;
     // DM_SHOTS keeps the screenshots for a look; otherwise they go with the user folder.
     const char* keep = std::getenv("DM_SHOTS");
     const std::string shots = keep ? keep : second.path();
 
     GameRun look = Play(first.path(), std::string(kIntoTheDig) + "dump -\nquit\n", size);
     ASSERT_EQ(look.code, 0) << look.out;
-    json dump = json::parse(look.out.substr(look.out.find('{')), nullptr, false);
+    json dump = FirstDump(look.out);
     ASSERT_FALSE(dump.is_discarded()) << look.out;
-    std::vector<std::string> bones;
-    for (auto& o : dump["objects"])
-        if (Has(o, "Bone") && o["active"] == true) bones.push_back(o["name"]);
+    const std::vector<std::string> bones = ActiveWith(dump, "Bone");
     ASSERT_GE(bones.size(), 1u);
 
     // The dig, the hand-over (celebration, exit, the puzzle's entry and the bones' fall), then
@@ -102,7 +58,7 @@ TEST_P(PuzzleEndToEndTest, MenuDigAndPuzzleEndInTheCelebrationAndTheColouringWar
     script += "screenshot " + shots + "/e2e_puzzle_complete_" + size + ".png\n";
     script += "wait 5\nquit\n";
     GameRun run = Play(second.path(), script, size);
-    ASSERT_EQ(run.code, 0) << run.out << ReadText(second.path() + "/stderr.txt");
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
 
     json start = ReadJson(second.path() + "/start.json");
     EXPECT_EQ(start["activeScene"]["buildIndex"], 3);
@@ -123,30 +79,22 @@ TEST_P(PuzzleEndToEndTest, MenuDigAndPuzzleEndInTheCelebrationAndTheColouringWar
     EXPECT_TRUE(celebration) << "the celebration follows the last bone";
 
     // The celebration warms up the scene after the puzzle (the colouring, build index 4).
-    const std::string err = ReadText(second.path() + "/stderr.txt");
+    const std::string& err = run.err;
     EXPECT_NE(err.find("CurrentScene: 3"), std::string::npos) << err;
 
-    std::ifstream log(second.path() + "/analytics/events.jsonl");
-    ASSERT_TRUE(log);
-    std::string line, species;
+    ASSERT_TRUE(fs::exists(AnalyticsLogPath(second.path())));
+    std::string species;
     bool play = false, leave = false;
-    while (std::getline(log, line)) {
-        json e = json::parse(line, nullptr, false);
-        if (e.is_discarded()) continue;
-        auto param = [&](const char* n) -> json {
-            for (auto& p : e["params"])
-                if (p["name"] == n) return p;
-            return {};
-        };
-        if (param("minigame_name")["value"] != "puzzle") continue;
-        if (e["name"] == "minigame_play") {
+    for (const AnalyticsEvent& e : ReadAnalyticsEvents(second.path())) {
+        if (e.param("minigame_name")["value"] != "puzzle") continue;
+        if (e.name == "minigame_play") {
             play = true;
-            species = param("dinosaurs_name")["value"].get<std::string>();
+            species = e.param("dinosaurs_name")["value"].get<std::string>();
         }
-        if (e["name"] == "minigame_leave") {
+        if (e.name == "minigame_leave") {
             leave = true;
-            EXPECT_EQ(param("dinosaurs_name")["value"], species);
-            EXPECT_EQ(param("time_until_leave")["type"], "double");
+            EXPECT_EQ(e.param("dinosaurs_name")["value"], species);
+            EXPECT_EQ(e.param("time_until_leave")["type"], "double");
         }
     }
     EXPECT_TRUE(play);
