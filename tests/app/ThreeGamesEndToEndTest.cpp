@@ -5,109 +5,27 @@
 // log is held to the children's-game rules.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ads/manager/AdsManager.h"
 #include "engine/storage/Preferences.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/game/AdInvariants.h"
 
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string GameBinary() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "dino-museum").string();
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int Occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-// The app on a pipe: commands go in one at a time and each dump comes back before the next.
-class AppSession {
-public:
-    AppSession(const std::string& userDir, const std::string& size) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const std::string err = userDir + "/stderr.txt";
-            std::freopen(err.c_str(), "w", stderr);
-            ::close(in[1]);
-            ::close(out[0]);
-            const std::string bin = GameBinary();
-            ::execl(bin.c_str(), bin.c_str(), "--headless", "--seed", "11", "--size", size.c_str(), "--user-dir", userDir.c_str(),
-                    "--script", "-", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toApp_ = ::fdopen(in[1], "w");
-        fromApp_ = ::fdopen(out[0], "r");
-    }
-    ~AppSession() {
-        if (pid_ > 0 && !ended_) Quit();
-    }
-    bool ok() const { return pid_ > 0 && toApp_ && fromApp_; }
-    void Send(const std::string& line) {
-        std::fputs((line + "\n").c_str(), toApp_);
-        std::fflush(toApp_);
-    }
-    json Dump() {
-        Send("dump -");
-        char buf[1 << 16];
-        std::string text;
-        while (std::fgets(buf, sizeof buf, fromApp_)) {
-            text += buf;
-            if (!text.empty() && text.back() == '\n') {
-                if (text[0] == '{') return json::parse(text, nullptr, false);
-                text.clear();
-            }
-        }
-        return json();  // the app has gone
-    }
-    int Quit() {
-        ended_ = true;
-        Send("quit");
-        std::fclose(toApp_);
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, fromApp_)) {}
-        std::fclose(fromApp_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* toApp_ = nullptr;
-    FILE* fromApp_ = nullptr;
-    bool ended_ = false;
-};
+using namespace testing_support;
 
 struct Seen {
     std::set<std::string> active;
@@ -135,20 +53,20 @@ Seen Look(const json& dump) {
 }
 
 TEST(ThreeGamesEndToEnd, ABotPlaysThreeGamesWithTheSandboxAndEveryAdRuleHolds) {
-    if (!fs::exists(GameBinary())) GTEST_SKIP() << "dino-museum is not built next to the tests";
-    testing_support::TempDir dir;
+    if (!GameIsBuilt()) GTEST_SKIP() << "dino-museum is not built next to the tests";
+    TempDir dir;
     const char* keep = std::getenv("DM_SHOTS");
     const std::string shots = keep ? keep : dir.path();
     {
         // A returning player past the ad-free start, so that the game's ad points are served.
-        testing_support::TestWorld world;
+        TestWorld world;
         engine::Preferences::Open(dir / "prefs.bin");
         engine::Preferences::SetInt(Quorvel::AdsManager::PLAYED_TIME_PPKEY, 100000);
         ASSERT_TRUE(engine::Preferences::Save());
         engine::Preferences::Close();
     }
-    AppSession app(dir.path(), "1280x720");
-    ASSERT_TRUE(app.ok());
+    GameSession app(dir.path(), dir / "stderr.txt", {"--seed", "11", "--size", "1280x720"});
+    ASSERT_TRUE(app.started());
 
     int games = 0, adsClosed = 0, steps = 0;
     bool bannerShot = false, adShot = false, audioHeldUnderAd = true;
@@ -157,7 +75,7 @@ TEST(ThreeGamesEndToEnd, ABotPlaysThreeGamesWithTheSandboxAndEveryAdRuleHolds) {
     app.Send("wait 6");
     while (games < 3 && steps++ < 600) {
         const json dump = app.Dump();
-        ASSERT_TRUE(dump.is_object()) << ReadText(dir / "stderr.txt");
+        ASSERT_TRUE(dump.is_object()) << Slurp(dir / "stderr.txt");
         const Seen s = Look(dump);
         if (s.pieces.empty()) dragged.clear();
         if (std::getenv("DM_BOT_TRACE")) {
@@ -252,10 +170,10 @@ TEST(ThreeGamesEndToEnd, ABotPlaysThreeGamesWithTheSandboxAndEveryAdRuleHolds) {
         }
     }
     app.Send("wait 2");
-    ASSERT_EQ(app.Quit(), 0) << ReadText(dir / "stderr.txt");
+    ASSERT_EQ(app.Quit(), 0) << Slurp(dir / "stderr.txt");
     EXPECT_EQ(games, 3) << "the bot did not finish three games in " << steps << " looks";
 
-    const std::string err = ReadText(dir / "stderr.txt");
+    const std::string err = Slurp(dir / "stderr.txt");
     EXPECT_EQ(Occurrences(err, "[error]"), 0) << err;
     const auto log = testing_support::ReadAdLog(dir / "ads/requests.jsonl");
     ASSERT_FALSE(log.empty()) << "no request log";
