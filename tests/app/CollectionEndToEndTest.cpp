@@ -6,78 +6,35 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
-#include "engine/audio/AudioListener.h"
-#include "engine/platform/Automation.h"
-#include "engine/platform/HeadlessPlatform.h"
-#include "engine/storage/Preferences.h"
 #include "game/catalogue/PlayerData.h"
 #include "game/catalogue/SO_Dinosaur.h"
-#include "game/scenes/GameScenes.h"
 #include "game/shell/MainGame.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/game/GameInProcess.h"
 
 namespace {
 
 using nlohmann::json;
+using testing_support::ActiveWith;
+using testing_support::AnyActiveIn;
 
 enum Level { kDig = 2, kPuzzle = 3, kColour = 4, kFeed = 5, kMuseum = 6 };
 
 class Bot {
 public:
-    explicit Bot(const std::string& userDir) {
-        engine::Preferences::Open(userDir + "/prefs.bin");
-        platform_.Open(engine::PlatformOptions{});
-        engine::Automation::SetAudioPausedReader([] { return engine::AudioListener::pause(); });
-        engine::BuildSettings::Clear();
-        RegisterGameScenes();
-        engine::SceneManager::LoadSceneAsync(0);
-        automation_ = std::make_unique<engine::Automation>(engine::AutomationTarget{&platform_, [this] { world_.Frame(); }, 60});
-    }
-    ~Bot() {
-        engine::Preferences::Save();
-        platform_.Close();
-        engine::AudioListener::SetPause(false);
-        engine::BuildSettings::Clear();
-    }
-
+    explicit Bot(const std::string& userDir) : game_(userDir) {}
     // Runs script lines and returns what is on screen afterwards.
-    json Do(const std::string& lines) {
-        std::istringstream in(lines + "\ndump -");
-        std::ostringstream out;
-        std::string line;
-        while (std::getline(in, line)) {
-            std::string error;
-            EXPECT_TRUE(automation_->RunLine(line, out, error)) << line << ": " << error;
-        }
-        const std::string text = out.str();
-        return json::parse(text.substr(text.rfind('{', text.rfind("\"frame\""))), nullptr, false);
-    }
+    json Do(const std::string& lines) { return testing_support::LastDump(game_.Run(lines + "\ndump -")); }
 
 private:
-    testing_support::TestWorld world_;
-    engine::HeadlessPlatform platform_;
-    std::unique_ptr<engine::Automation> automation_;
+    testing_support::GameInProcess game_;
 };
-
-bool Active(const json& dump, const std::string& name) {
-    for (const json& o : dump["objects"])
-        if (o["name"] == name && o["active"] == true) return true;
-    return false;
-}
-
-std::vector<std::string> ActiveWith(const json& dump, const char* component) {
-    std::vector<std::string> names;
-    for (const json& o : dump["objects"])
-        if (o["active"] == true)
-            for (const json& c : o["components"])
-                if (c == component) names.push_back(o["name"]);
-    return names;
-}
 
 int LevelOf(const json& dump) { return dump["activeScene"]["buildIndex"].get<int>(); }
 
@@ -122,7 +79,7 @@ std::string PlayOneGame(Bot& bot, const std::string& shots, const std::string& n
     for (std::size_t k = 0; k < parts.size(); ++k)
         lines += "tap-object Color" + std::to_string(k % 8 + 1) + "\nwait 0.3\ntap-object " + parts[k] + "\nwait 0.5\n";
     d = bot.Do(lines + "wait 1");
-    if (!Active(d, "ColorDoneButton")) return "the finish button did not come after painting every area";
+    if (!AnyActiveIn(d, "ColorDoneButton")) return "the finish button did not come after painting every area";
     d = bot.Do("tap-object ColorDoneButton\nwait 10");
     if (LevelOf(d) != kFeed) return "the colouring did not lead to the feeding";
 
@@ -139,8 +96,8 @@ std::string PlayOneGame(Bot& bot, const std::string& shots, const std::string& n
         if (food.empty()) return std::string("no food of kind ") + kind;
         d = bot.Do("drag-object " + food + " Bowl 0.5\nwait 4.5");
         // A meal takes longer than a refusal: the card comes after the eating and the cheer.
-        for (int more = 0; more < 3 && !Active(d, "PlayAgainButton"); ++more) d = bot.Do("wait 1");
-        if (Active(d, "PlayAgainButton")) {
+        for (int more = 0; more < 3 && !AnyActiveIn(d, "PlayAgainButton"); ++more) d = bot.Do("wait 1");
+        if (AnyActiveIn(d, "PlayAgainButton")) {
             if (!shots.empty()) bot.Do("screenshot " + shots + "/collection_" + name + ".png");
             return "";
         }
@@ -192,7 +149,7 @@ TEST(CollectionEndToEndTest, WholeGamesFromAFreshFolderCollectEverySpeciesWithin
 
     // The card's museum button; then the carousel is walked habitat by habitat with swipes,
     // and every species' place must be open, none closed.
-    ASSERT_TRUE(Active(d, "MuseumButton"));
+    ASSERT_TRUE(AnyActiveIn(d, "MuseumButton"));
     d = bot.Do("tap-object MuseumButton\nwait 5");
     for (int more = 0; more < 5 && LevelOf(d) != kMuseum; ++more) d = bot.Do("wait 1");
     ASSERT_EQ(LevelOf(d), kMuseum) << "the unlock card's museum button did not open the museum";
@@ -200,8 +157,8 @@ TEST(CollectionEndToEndTest, WholeGamesFromAFreshFolderCollectEverySpeciesWithin
     for (std::size_t step = 0; step < species.size(); ++step) {
         for (const SO_Dinosaur* s : species) {
             const std::string id = std::to_string(s->ID);
-            if (Active(d, "Bioma" + id)) seen.insert("Bioma" + id);
-            EXPECT_FALSE(Active(d, "BiomaClosed" + id)) << s->Name << " is collected but its habitat is closed";
+            if (AnyActiveIn(d, "Bioma" + id)) seen.insert("Bioma" + id);
+            EXPECT_FALSE(AnyActiveIn(d, "BiomaClosed" + id)) << s->Name << " is collected but its habitat is closed";
         }
         if (!shots.empty()) bot.Do("screenshot " + shots + "/museum_" + std::to_string(step) + ".png");
         d = bot.Do("drag 1000 360 280 360 0.1\nwait 1.5");

@@ -161,6 +161,11 @@ json FirstDump(const std::string& out) {
     return dumps.empty() ? json(json::value_t::discarded) : std::move(dumps.front());
 }
 
+json LastDump(const std::string& out) {
+    std::vector<json> dumps = Dumps(out);
+    return dumps.empty() ? json(json::value_t::discarded) : std::move(dumps.back());
+}
+
 json ReadJson(const std::string& path) {
     std::ifstream in(path);
     return json::parse(in, nullptr, false);

@@ -63,8 +63,9 @@ private:
 
 // Every line of `out` that is a dump (a JSON object on one line), parsed, in order.
 std::vector<nlohmann::json> Dumps(const std::string& out);
-// The first dump in `out`; a discarded value when there is none.
+// The first and the last dump in `out`; a discarded value when there is none.
 nlohmann::json FirstDump(const std::string& out);
+nlohmann::json LastDump(const std::string& out);
 // A file written by `dump FILE`; a discarded value when it is missing or broken.
 nlohmann::json ReadJson(const std::string& path);
 
