@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,7 +22,6 @@
 #include "tests/support/game/AdInvariants.h"
 
 namespace {
-namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace testing_support;
 

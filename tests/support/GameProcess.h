@@ -1,6 +1,7 @@
 // The built game as a child process, for the app's end-to-end tests: one scripted headless run,
 // or a session fed one command at a time, and readers for what a run leaves behind (its dumps,
-// the analytics log). Nothing here asserts; the tests say what a result must be.
+// the analytics log). The tests say what a result must be; the helpers only report a command
+// that never reached the game.
 #pragma once
 #include <nlohmann/json.hpp>
 #include <sys/types.h>
