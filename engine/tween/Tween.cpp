@@ -346,20 +346,26 @@ std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::
 #if defined(__SSE2__)
 // Curves four at a time: the common polynomial ones directly, the rest lane by lane.
 template <float (*Curve)(float)>
-inline __m128 Curve4(__m128 u) {
-    if constexpr (Curve == &EaseLinear) {
-        return u;
-    } else if constexpr (Curve == &EaseOutQuad) {
-        return _mm_mul_ps(u, _mm_sub_ps(_mm_set1_ps(2.0f), u));
-    } else if constexpr (Curve == &EaseInQuad) {
-        return _mm_mul_ps(u, u);
-    } else {
+struct Curve4 {
+    static __m128 Of(__m128 u) {
         alignas(16) float v[4];
         _mm_store_ps(v, u);
         for (float& x : v) x = Curve(x);
         return _mm_load_ps(v);
     }
-}
+};
+template <>
+struct Curve4<&EaseLinear> {
+    static __m128 Of(__m128 u) { return u; }
+};
+template <>
+struct Curve4<&EaseOutQuad> {
+    static __m128 Of(__m128 u) { return _mm_mul_ps(u, _mm_sub_ps(_mm_set1_ps(2.0f), u)); }
+};
+template <>
+struct Curve4<&EaseInQuad> {
+    static __m128 Of(__m128 u) { return _mm_mul_ps(u, u); }
+};
 
 inline void StoreLane0(float* p, __m128 v) { _mm_store_ss(p, v); }
 template <int K>
@@ -385,7 +391,7 @@ std::size_t Run(Timing* tv, FloatPayload* pv, const std::uint32_t* sv, std::size
         const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(state), maskv), keyv);
         const __m128 ok = _mm_and_ps(_mm_castsi128_ps(same), _mm_cmplt_ps(e, dur));
         if (_mm_movemask_ps(ok) != 0xF) break;
-        const __m128 eased = Curve4<Curve>(_mm_mul_ps(e, inv));
+        const __m128 eased = Curve4<Curve>::Of(_mm_mul_ps(e, inv));
         // from and to sit in the upper halves of the four payloads.
         FloatPayload* q = pv + i;
         const __m128 p01 = _mm_shuffle_ps(_mm_loadu_ps(&q[0].from - 2), _mm_loadu_ps(&q[1].from - 2), _MM_SHUFFLE(3, 2, 3, 2));
