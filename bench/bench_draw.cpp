@@ -117,23 +117,27 @@ void BM_NaiveCopies(benchmark::State& state) {
 BENCHMARK(BM_BatchedSprites)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NaiveCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Cost per sprite of a whole frame (update, draw-list build, sort, drawing on the software
-// renderer) at a given number of small sprites: the median of a few frames, in nanoseconds.
-double PerSpriteNs(int sprites) {
+// A whole frame (update, draw-list build, sort, drawing on the software renderer) with a given
+// number of small sprites, in nanoseconds: the best of several frames (more of them for short
+// frames), as a busy machine only ever adds time.
+double FrameNs(int sprites) {
     using Clock = std::chrono::steady_clock;
     Scene scene(sprites, 0.05f, 0.1f);
     scene.runner.Frame();
     scene.platform.RenderNow();
-    std::vector<double> ns;
-    for (int f = 0; f < 9; ++f) {
+    double best = 1e30;
+    const int frames = std::max(7, 40000 / std::max(sprites, 1000));
+    for (int f = 0; f < frames; ++f) {
         const auto t0 = Clock::now();
         scene.runner.Frame();
         scene.platform.RenderNow();
-        ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / sprites);
+        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
     }
-    std::nth_element(ns.begin(), ns.begin() + 4, ns.end());
-    return ns[4];
+    return best;
 }
+
+// Cost per sprite: the frame less an empty frame (clearing the screen is most of that), shared out.
+double PerSpriteNs(int sprites, double emptyNs) { return (FrameNs(sprites) - emptyNs) / sprites; }
 
 // Keeps the per-iteration times for the summary line.
 class Capture : public benchmark::ConsoleReporter {
@@ -162,8 +166,10 @@ int main(int argc, char** argv) {
     if (ratio > 1)
         std::printf("on this software renderer the one-copy-per-sprite peer is %.0f%% faster than the batched path\n",
                     (ratio - 1) * 100);
-    const double per1k = PerSpriteNs(1000), per10k = PerSpriteNs(10000), per100k = PerSpriteNs(100000);
-    std::printf("whole frame per small sprite: %.1f ns at 1k, %.1f ns at 10k, %.1f ns at 100k\n", per1k, per10k, per100k);
+    const double empty = FrameNs(0);
+    const double per1k = PerSpriteNs(1000, empty), per10k = PerSpriteNs(10000, empty), per100k = PerSpriteNs(100000, empty);
+    std::printf("empty frame %.3f ms; whole frame per small sprite beyond it: %.1f ns at 1k, %.1f ns at 10k, %.1f ns at 100k\n",
+                empty / 1e6, per1k, per10k, per100k);
     std::printf("RESULT frame_ms=%.3f copies_ms=%.3f batched_over_copies=%.3f draw_calls=%d sprites=%d "
                 "per_sprite_10k_over_1k=%.3f per_sprite_100k_over_1k=%.3f\n",
                 g_frameMs, g_naiveMs, ratio, g_drawCalls, kSprites, per10k / per1k, per100k / per1k);
