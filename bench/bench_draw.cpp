@@ -3,10 +3,14 @@
 // each with a texture apiece. On the software renderer the copies are the faster of the two:
 // batching saves draw calls, which is what a GPU pays for, while the software path pays per
 // pixel, and its triangles cost more per pixel than SDL's copies. Real scenes: bench_scene.
+// Then the cost of a whole frame per sprite at 1k, 10k and 100k small sprites, which should not grow.
 // Last line: RESULT frame_ms=... copies_ms=... batched_over_copies=... draw_calls=... sprites=...
+//            per_sprite_10k_over_1k=... per_sprite_100k_over_1k=...
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,7 +40,9 @@ struct Scene {
     engine::HeadlessRunner runner{60};
     engine::HeadlessPlatform platform;
     std::vector<std::shared_ptr<engine::Texture>> textures;
-    Scene() {
+    // scaleLo..scaleHi: the sprites' sizes; the scaling sweep draws small ones, so what grows
+    // with their number is the engine's work per sprite rather than covered pixels.
+    explicit Scene(int sprites = kSprites, float scaleLo = 0.4f, float scaleHi = 0.9f) {
         engine::Random::InitState(7);
         engine::PlatformOptions o;
         o.width = kWidth;
@@ -47,10 +53,10 @@ struct Scene {
         cam->transform()->SetPosition({0, 0, -10});
         cam->AddComponent<engine::Camera>();
         for (int i = 0; i < kTextures; ++i) textures.push_back(engine::Texture::FromSvgString(Art(i), 0, 0, "blob"));
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < sprites; ++i) {
             auto* g = engine::GameObject::Create("S");
             g->transform()->SetPosition({engine::Random::Range(-8.5f, 8.5f), engine::Random::Range(-4.6f, 4.6f), 0});
-            const float scale = engine::Random::Range(0.4f, 0.9f);
+            const float scale = engine::Random::Range(scaleLo, scaleHi);
             g->transform()->SetLocalScale({scale, scale, 1});
             auto* sr = g->AddComponent<engine::SpriteRenderer>();
             // Art is rasterised for the screen, so a texture pixel is a screen pixel (72 a unit).
@@ -111,6 +117,28 @@ void BM_NaiveCopies(benchmark::State& state) {
 BENCHMARK(BM_BatchedSprites)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NaiveCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A whole frame (update, draw-list build, sort, drawing on the software renderer) with a given
+// number of small sprites, in nanoseconds: the best of several frames (more of them for short
+// frames), as a busy machine only ever adds time.
+double FrameNs(int sprites) {
+    using Clock = std::chrono::steady_clock;
+    Scene scene(sprites, 0.05f, 0.1f);
+    scene.runner.Frame();
+    scene.platform.RenderNow();
+    double best = 1e30;
+    const int frames = std::max(7, 40000 / std::max(sprites, 1000));
+    for (int f = 0; f < frames; ++f) {
+        const auto t0 = Clock::now();
+        scene.runner.Frame();
+        scene.platform.RenderNow();
+        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+// Cost per sprite: the frame less an empty frame (clearing the screen is most of that), shared out.
+double PerSpriteNs(int sprites, double emptyNs) { return (FrameNs(sprites) - emptyNs) / sprites; }
+
 // Keeps the per-iteration times for the summary line.
 class Capture : public benchmark::ConsoleReporter {
 public:
@@ -138,7 +166,12 @@ int main(int argc, char** argv) {
     if (ratio > 1)
         std::printf("on this software renderer the one-copy-per-sprite peer is %.0f%% faster than the batched path\n",
                     (ratio - 1) * 100);
-    std::printf("RESULT frame_ms=%.3f copies_ms=%.3f batched_over_copies=%.3f draw_calls=%d sprites=%d\n", g_frameMs, g_naiveMs,
-                ratio, g_drawCalls, kSprites);
+    const double empty = FrameNs(0);
+    const double per1k = PerSpriteNs(1000, empty), per10k = PerSpriteNs(10000, empty), per100k = PerSpriteNs(100000, empty);
+    std::printf("empty frame %.3f ms; whole frame per small sprite beyond it: %.1f ns at 1k, %.1f ns at 10k, %.1f ns at 100k\n",
+                empty / 1e6, per1k, per10k, per100k);
+    std::printf("RESULT frame_ms=%.3f copies_ms=%.3f batched_over_copies=%.3f draw_calls=%d sprites=%d "
+                "per_sprite_10k_over_1k=%.3f per_sprite_100k_over_1k=%.3f\n",
+                g_frameMs, g_naiveMs, ratio, g_drawCalls, kSprites, per10k / per1k, per100k / per1k);
     return 0;
 }

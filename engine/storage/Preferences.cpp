@@ -130,19 +130,33 @@ bool StopWriter() {
     return ok;
 }
 
-std::uint32_t Crc32(const std::string& data) {
-    static std::uint32_t table[256];
-    static bool init = false;
-    if (!init) {
+// Eight bytes a step (slicing by eight): the whole store is checked on every save and load.
+struct CrcTables {
+    std::uint32_t t[8][256];
+    CrcTables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[0][i] = c;
         }
-        init = true;
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     }
+};
+
+std::uint32_t Crc32(const std::string& data) {
+    static const CrcTables tables;
+    const auto& t = tables.t;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    std::size_t n = data.size();
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char ch : data) crc = table[(crc ^ ch) & 0xFF] ^ (crc >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                        std::uint32_t(p[3]) << 24);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -176,7 +190,14 @@ struct Reader {
 };
 
 std::string Serialize() {
-    std::string out(kMagic, sizeof kMagic);
+    std::size_t size = sizeof kMagic + 8;
+    for (auto& [k, v] : Values()) {
+        size += 9 + k.size();
+        if (auto* t = std::get_if<std::string>(&v)) size += 4 + t->size();
+    }
+    std::string out;
+    out.reserve(size);
+    out.append(kMagic, sizeof kMagic);
     PutU32(out, static_cast<std::uint32_t>(Values().size()));
     for (auto& [k, v] : Values()) {
         out.push_back(static_cast<char>(v.index()));
@@ -331,13 +352,19 @@ namespace {
 // The current file is kept as the backup by a hard link (no copy), made under a temporary name
 // and renamed over the old backup, so a backup is always whole. Without hard links (some card
 // file systems) the file is copied instead.
+// Every step is tried straight away and its failure read, rather than checked for first: a save
+// is mostly system calls, and each check is one more.
 void KeepBackup(const std::string& path) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return;
     const std::string backup = path + ".bak", staging = backup + ".tmp";
-    ::unlink(staging.c_str());
-    if (::link(path.c_str(), staging.c_str()) != 0) {
+    int linked = ::link(path.c_str(), staging.c_str());
+    if (linked != 0 && errno == EEXIST) {  // left by a save that was cut short
+        ::unlink(staging.c_str());
+        linked = ::link(path.c_str(), staging.c_str());
+    }
+    if (linked != 0) {
+        if (errno == ENOENT) return;  // no file yet: nothing to keep
+        std::error_code ec;
         fs::copy_file(path, staging, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             Log::Warning("Preferences: no backup of '" + path + "' could be kept: " + ec.message());
@@ -356,9 +383,15 @@ bool WriteAtomically(const std::string& path, const std::string& data) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path p(path);
-    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    // The backup is made first, so its link and rename reach the disk with the new file's
+    // flush instead of needing one of their own; it is the file about to be replaced either way.
+    KeepBackup(path);
     std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT && p.has_parent_path()) {  // the folder is made by the first save
+        fs::create_directories(p.parent_path(), ec);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         Log::Error("Preferences: cannot write '" + tmp + "': " + std::strerror(errno));
         return false;
@@ -382,7 +415,6 @@ bool WriteAtomically(const std::string& path, const std::string& data) {
         return false;
     }
     ::close(fd);
-    KeepBackup(path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         Log::Error("Preferences: cannot replace '" + path + "': " + std::strerror(errno));
         return false;

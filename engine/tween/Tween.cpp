@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -338,6 +342,75 @@ std::size_t Run(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::
     }
     return i;
 }
+
+#if defined(__SSE2__)
+// Curves four at a time: the common polynomial ones directly, the rest lane by lane.
+template <float (*Curve)(float)>
+struct Curve4 {
+    static __m128 Of(__m128 u) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, u);
+        for (float& x : v) x = Curve(x);
+        return _mm_load_ps(v);
+    }
+};
+template <>
+struct Curve4<&EaseLinear> {
+    static __m128 Of(__m128 u) { return u; }
+};
+template <>
+struct Curve4<&EaseOutQuad> {
+    static __m128 Of(__m128 u) { return _mm_mul_ps(u, _mm_sub_ps(_mm_set1_ps(2.0f), u)); }
+};
+template <>
+struct Curve4<&EaseInQuad> {
+    static __m128 Of(__m128 u) { return _mm_mul_ps(u, u); }
+};
+
+inline void StoreLane0(float* p, __m128 v) { _mm_store_ss(p, v); }
+template <int K>
+inline __m128 LaneOf(__m128 v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), K)); }
+
+// Float tweens, four at a time: their timings are read as a 4x4 block, checked and advanced
+// together, and the values mixed together, so a tween costs about one scattered write. The first
+// block holding a tween that needs more falls through to the one-at-a-time loop above, which
+// stops where it must; the arithmetic is the same, so the values are too.
+template <float (*Curve)(float)>
+std::size_t Run(Timing* tv, FloatPayload* pv, const std::uint32_t* sv, std::size_t i, std::size_t n,
+                std::uint32_t key, float dt) {
+    static_assert(sizeof(Timing) == 4 * sizeof(float) && offsetof(Timing, elapsed) == 0);
+    static_assert(sizeof(FloatPayload) == 16 && offsetof(FloatPayload, from) == 8 && offsetof(FloatPayload, to) == 12);
+    const __m128i maskv = _mm_set1_epi32(int(kStateMask)), keyv = _mm_set1_epi32(int(key));
+    const __m128 dtv = _mm_set1_ps(dt);
+    for (; i + 4 <= n; i += 4) {
+        float* row = reinterpret_cast<float*>(tv + i);
+        __m128 el = _mm_loadu_ps(row), dur = _mm_loadu_ps(row + 4), inv = _mm_loadu_ps(row + 8),
+               state = _mm_loadu_ps(row + 12);
+        _MM_TRANSPOSE4_PS(el, dur, inv, state);
+        const __m128 e = _mm_add_ps(el, dtv);
+        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(state), maskv), keyv);
+        const __m128 ok = _mm_and_ps(_mm_castsi128_ps(same), _mm_cmplt_ps(e, dur));
+        if (_mm_movemask_ps(ok) != 0xF) break;
+        const __m128 eased = Curve4<Curve>::Of(_mm_mul_ps(e, inv));
+        // from and to sit in the upper halves of the four payloads.
+        FloatPayload* q = pv + i;
+        const __m128 p01 = _mm_shuffle_ps(_mm_loadu_ps(&q[0].from - 2), _mm_loadu_ps(&q[1].from - 2), _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 p23 = _mm_shuffle_ps(_mm_loadu_ps(&q[2].from - 2), _mm_loadu_ps(&q[3].from - 2), _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 from = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 to = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 v = _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), eased));
+        StoreLane0(&tv[i].elapsed, e);
+        StoreLane0(&tv[i + 1].elapsed, LaneOf<1>(e));
+        StoreLane0(&tv[i + 2].elapsed, LaneOf<2>(e));
+        StoreLane0(&tv[i + 3].elapsed, LaneOf<3>(e));
+        StoreLane0(q[0].ptr, v);
+        StoreLane0(q[1].ptr, LaneOf<1>(v));
+        StoreLane0(q[2].ptr, LaneOf<2>(v));
+        StoreLane0(q[3].ptr, LaneOf<3>(v));
+    }
+    return Run<Curve, FloatPayload>(tv, pv, sv, i, n, key, dt);
+}
+#endif
 
 template <typename P>
 std::size_t RunFrom(Timing* tv, P* pv, const std::uint32_t* sv, std::size_t i, std::size_t n, float dt, float udt) {

@@ -146,6 +146,26 @@ TEST_F(PreferencesTest, DamagedFileFallsBackToTheLastGoodCopy) {
     EXPECT_TRUE(std::filesystem::exists(path + ".bak"));
 }
 
+// The first save makes the missing folder; a staging name left by a save that was cut short
+// does not keep the next one from keeping the file it replaces as the backup.
+TEST_F(PreferencesTest, FirstSaveMakesTheFolderAndALeftoverStagingFileDoesNotStopTheBackup) {
+    const std::string path = dir / "nested/deeper/prefs.bin";
+    Preferences::Open(path);
+    Preferences::SetString("dinoHabitats", "first");
+    ASSERT_TRUE(Preferences::Save());
+    ASSERT_TRUE(Preferences::Flush());
+    { std::ofstream(path + ".bak.tmp") << "left by a save that was cut short"; }
+    Preferences::SetString("dinoHabitats", "second");
+    ASSERT_TRUE(Preferences::Save());
+    Preferences::Close();
+    Preferences::Open(path + ".bak");
+    EXPECT_EQ(Preferences::GetString("dinoHabitats"), "first");
+    Preferences::Close();
+    Preferences::Open(path);
+    EXPECT_EQ(Preferences::GetString("dinoHabitats"), "second");
+    Preferences::Close();
+}
+
 TEST_F(PreferencesTest, SavesCoalesceOffTheCallerAndFailuresAreReported) {
     std::string path = dir / "prefs.bin";
     Preferences::Open(path);

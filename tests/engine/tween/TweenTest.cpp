@@ -415,3 +415,44 @@ TEST_F(TweenTest, AMissingTargetIsLoggedAndSkipped) {
 }
 
 }  // namespace
+
+// Running float tweens step in groups; every tween of a crowd (a mix of curves, delays, lengths
+// and a paused one, in a count that is no multiple of four) must land on the very value it
+// reaches when it runs alone.
+TEST(TweenCrowdTest, EachFloatTweenOfACrowdMovesExactlyAsItWouldAlone) {
+    struct Case {
+        Ease ease;
+        float duration, delay, to;
+        bool paused;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 23; ++i) {
+        const Ease eases[] = {Ease::OutQuad, Ease::OutQuad, Ease::Linear, Ease::InQuad, Ease::OutBack};
+        cases.push_back({eases[i % 7 == 3 ? 4 : (i / 6) % 4], i == 9 ? 0.05f : 0.4f + 0.01f * float(i),
+                         i == 5 ? 0.1f : 0.0f, float(i + 1), i == 14});
+    }
+    constexpr float kStep = 1.0f / 60;
+    auto run = [&](const std::vector<std::size_t>& which, std::vector<float>& v, int steps) {
+        Tweens::Reset();
+        std::vector<Tween> made;
+        for (std::size_t k : which) {
+            const Case& c = cases[k];
+            made.push_back(Tweens::Value(v[k], c.to, c.duration, {.ease = c.ease, .delay = c.delay}));
+        }
+        for (int s = 0; s < steps; ++s) {
+            Tweens::Step(kStep, kStep);
+            for (std::size_t j = 0; j < which.size(); ++j)
+                if (s == 3 && cases[which[j]].paused) made[j].Pause();
+        }
+    };
+    testing_support::TestWorld world;
+    for (int steps : {2, 7, 30}) {
+        std::vector<float> together(cases.size(), 0.0f), alone(cases.size(), 0.0f);
+        std::vector<std::size_t> all;
+        for (std::size_t k = 0; k < cases.size(); ++k) all.push_back(k);
+        run(all, together, steps);
+        for (std::size_t k = 0; k < cases.size(); ++k) run({k}, alone, steps);
+        for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(together[k], alone[k]) << "tween " << k << " after " << steps;
+    }
+    Tweens::Reset();
+}
