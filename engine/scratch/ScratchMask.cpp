@@ -47,37 +47,36 @@ int CountErased(const std::uint8_t* p, std::size_t n) {
 }
 
 // Erases texels [0, n) of p and returns how many of them were still covered. Works in whole
-// 16-byte blocks: a span shorter than a block reads and writes back the bytes after it, which
-// the mask's padding keeps inside its buffer.
-int EraseSpan(std::uint8_t* p, std::size_t n) {
+// 16-byte blocks: the last, partial one reads and writes back the bytes after the span
+// unchanged, which the mask's padding keeps inside its buffer.
+inline int EraseSpan(std::uint8_t* p, std::size_t n) {
 #if defined(__SSE2__)
-    // 16 set bytes then 16 clear ones: a window into it selects the first or last k lanes.
-    alignas(16) static constexpr std::uint8_t kLanes[48] = {
-        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
     const __m128i zero = _mm_setzero_si128();
-    if (n < 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 32 - n));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const long long erased = SadTotal(_mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), first), zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_andnot_si128(first, v));
-        return static_cast<int>(static_cast<long long>(n) - erased);
-    }
-    __m128i total = zero;
+    auto bare = [](unsigned m) {  // set bits among 16
+        m = m - ((m >> 1) & 0x5555u);
+        m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+        m = (m + (m >> 4)) & 0x0F0Fu;
+        return static_cast<int>((m + (m >> 8)) & 0x1Fu);
+    };
+    int erased = 0;
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        total = _mm_add_epi64(total, ErasedSad(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        erased += bare(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), zero))));
+        _mm_storeu_si128(q, zero);
     }
     if (const std::size_t rest = n - i) {
-        // The last block ends at n and overlaps the one before: only its last `rest` lanes count.
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + rest));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), last), zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), zero);
+        // 16 set bytes then 16 clear ones: the window at 16 - rest selects the first `rest` lanes.
+        alignas(16) static constexpr std::uint8_t kLanes[32] = {
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 16 - rest));
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        const __m128i v = _mm_loadu_si128(q);
+        erased += bare(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), lanes))));
+        _mm_storeu_si128(q, _mm_andnot_si128(lanes, v));
     }
-    return static_cast<int>(static_cast<long long>(n) - SadTotal(total));
+    return static_cast<int>(n) - erased;
 #else
     const int newly = static_cast<int>(n) - CountErased(p, n);
     if (newly) std::memset(p, ScratchMask::kErased, n);
@@ -104,10 +103,11 @@ inline bool TexelRange(float lo, float hi, int width, int& i0, int& i1) {
 }
 
 // A brush's extent on a run of rows, kept per row so the rows can be worked out four at a time.
+// Texel ranges [i0, i1] (empty where i0 > i1) on a run of rows, worked out four rows at a time.
 struct RowSpans {
     static constexpr int kBatch = 4;
-    alignas(16) float lo[kBatch], hi[kBatch];      // the whole capsule
-    alignas(16) float cLo[kBatch], cHi[kBatch];    // the circle at the stroke's start alone
+    alignas(16) int i0[kBatch], i1[kBatch];  // the whole capsule
+    alignas(16) int k0[kBatch], k1[kBatch];  // the circle at the stroke's start alone
 };
 
 // The brush shape of one stroke. Every row's extent is worked out with the same float
@@ -118,6 +118,7 @@ struct Capsule {
     float radius, len;
     bool hasBody;
     Vector2 u, n;
+    int width;
 
     // x range where a*x + b lies in [lo, hi] for the rows' b; ok is false where empty.
     static void LinearRange4(float a, const float* b, float lo, float hi, float* xl, float* xr, bool* ok) {
@@ -144,8 +145,93 @@ struct Capsule {
         hi = std::max(hi, b);
     }
 
+#if defined(__SSE2__)
+    // m ? a : b, lane by lane.
+    static __m128 Select(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+    // Widens [lo, hi] to take in [a, b] (a <= b, or NaN, which leaves it alone) where `valid`.
+    static void Add(__m128& lo, __m128& hi, __m128 a, __m128 b, __m128 valid) {
+        lo = Select(_mm_and_ps(valid, _mm_cmplt_ps(a, lo)), a, lo);
+        hi = Select(_mm_and_ps(valid, _mm_cmplt_ps(hi, b)), b, hi);
+    }
+    static void Circle(__m128 y, Vector2 c, float r, __m128& lo, __m128& hi) {
+        const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(c.y));
+        const __m128 q = _mm_sub_ps(_mm_set1_ps(r * r), _mm_mul_ps(dy, dy));
+        const __m128 half = _mm_sqrt_ps(q);  // lanes below zero are not used
+        const __m128 cx = _mm_set1_ps(c.x);
+        Add(lo, hi, _mm_sub_ps(cx, half), _mm_add_ps(cx, half), _mm_cmpnlt_ps(q, _mm_setzero_ps()));
+    }
+    // x range where a*x + b lies in [lo, hi], and where it is not empty.
+    static void Linear(float a, __m128 b, float lo, float hi, __m128& xl, __m128& xr, __m128& ok) {
+        if (std::fabs(a) < 1e-7f) {
+            ok = _mm_and_ps(_mm_cmpnlt_ps(b, _mm_set1_ps(lo)), _mm_cmpngt_ps(b, _mm_set1_ps(hi)));
+            xl = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+            xr = _mm_set1_ps(std::numeric_limits<float>::infinity());
+            return;
+        }
+        const __m128 va = _mm_set1_ps(a);
+        const __m128 l = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(lo), b), va);
+        const __m128 r = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(hi), b), va);
+        const __m128 sw = _mm_cmpgt_ps(l, r);
+        xl = Select(sw, r, l);
+        xr = Select(sw, l, r);
+        ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    }
+
     void Rows(int j, RowSpans& out) const {
+        const float inf = std::numeric_limits<float>::infinity();
+        const __m128 y = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3))),
+                                    _mm_set1_ps(0.5f));
+        __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
+        Circle(y, from, radius, lo, hi);
+        Texels(lo, hi, out.k0, out.k1);
+        if (hasBody) {
+            Circle(y, to, radius, lo, hi);
+            // The body: along the segment within [0, len], across it within [-r, r].
+            const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(from.y));
+            const __m128 ba = _mm_sub_ps(_mm_mul_ps(dy, _mm_set1_ps(u.y)), _mm_set1_ps(from.x * u.x));
+            const __m128 bc = _mm_sub_ps(_mm_mul_ps(dy, _mm_set1_ps(n.y)), _mm_set1_ps(from.x * n.x));
+            __m128 al, ar, oka, cl, cr, okc;
+            Linear(u.x, ba, 0, len, al, ar, oka);
+            Linear(n.x, bc, -radius, radius, cl, cr, okc);
+            const __m128 l = Select(_mm_cmplt_ps(al, cl), cl, al);  // the larger, the first on a tie
+            const __m128 r = Select(_mm_cmplt_ps(cr, ar), cr, ar);  // the smaller, the first on a tie
+            Add(lo, hi, l, r, _mm_and_ps(_mm_and_ps(oka, okc), _mm_cmple_ps(l, r)));
+        }
+        Texels(lo, hi, out.i0, out.i1);
+    }
+
+    // TexelRange, four rows at once; every value it converts is clamped into the row first.
+    void Texels(__m128 lo, __m128 hi, int* i0, int* i1) const {
+        const __m128 half = _mm_set1_ps(0.5f), last = _mm_set1_ps(static_cast<float>(width - 1));
+        const __m128 vl = _mm_sub_ps(lo, half), vr = _mm_sub_ps(hi, half);
+        const __m128 none = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(lo, hi), _mm_cmplt_ps(vr, _mm_setzero_ps())),
+                                      _mm_cmpgt_ps(vl, last));
+        const __m128 l = _mm_min_ps(_mm_max_ps(vl, _mm_setzero_ps()), last);
+        const __m128i tl = _mm_cvttps_epi32(l);
+        // Rounds up: one more where the cut-off part was not zero.
+        const __m128i a = _mm_sub_epi32(tl, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(tl), l)));
+        const __m128i b = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(vr, _mm_setzero_ps()), last));
+        const __m128i noneI = _mm_castps_si128(none);
+        // An empty row gets [0, -1].
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_andnot_si128(noneI, a));
+        _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_or_si128(_mm_andnot_si128(noneI, b), noneI));
+    }
+#else
+    void Rows(int j, RowSpans& out) const {
+        float lo[RowSpans::kBatch], hi[RowSpans::kBatch], cLo[RowSpans::kBatch], cHi[RowSpans::kBatch];
+        Spans(j, lo, hi, cLo, cHi);
+        for (int k = 0; k < RowSpans::kBatch; ++k) {
+            if (!TexelRange(lo[k], hi[k], width, out.i0[k], out.i1[k])) out.i0[k] = 0, out.i1[k] = -1;
+            if (!TexelRange(cLo[k], cHi[k], width, out.k0[k], out.k1[k])) out.k0[k] = 0, out.k1[k] = -1;
+        }
+    }
+
+    struct Out {
+        float *lo, *hi, *cLo, *cHi;
+    };
+    void Spans(int j, float* lo, float* hi, float* cLo, float* cHi) const {
         constexpr int K = RowSpans::kBatch;
+        Out out{lo, hi, cLo, cHi};
         const float inf = std::numeric_limits<float>::infinity();
         float y[K], q[K], half[K];
         for (int k = 0; k < K; ++k) {
@@ -189,6 +275,7 @@ struct Capsule {
             if (l <= r) Add(out.lo[k], out.hi[k], l, r);
         }
     }
+#endif
 };
 
 }  // namespace
@@ -220,6 +307,7 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
     cap.hasBody = cap.len > 1e-6f;
     cap.u = cap.hasBody ? d / cap.len : Vector2{1, 0};
     cap.n = {-cap.u.y, cap.u.x};
+    cap.width = width_;
 
     // A finger's stroke starts where its last one ended: that dab is bare already on the rows
     // both strokes visited, unless the mask was covered again since.
@@ -232,12 +320,12 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
     for (int jb = j0; jb <= j1; jb += RowSpans::kBatch) {
         cap.Rows(jb, rows);
         for (int k = 0; k < RowSpans::kBatch && jb + k <= j1; ++k) {
-            const int j = jb + k;
-            int i0, i1;
-            if (!TexelRange(rows.lo[k], rows.hi[k], width_, i0, i1)) continue;
+            const int j = jb + k, i0 = rows.i0[k], i1 = rows.i1[k];
+            if (i0 > i1) continue;
             std::uint8_t* p = texels_.data() + static_cast<std::size_t>(j) * width_;
-            int k0, k1, rowNew = 0;
-            if (j >= knownJ0 && j <= knownJ1 && TexelRange(rows.cLo[k], rows.cHi[k], width_, k0, k1)) {
+            int rowNew = 0;
+            const int k0 = rows.k0[k], k1 = rows.k1[k];
+            if (j >= knownJ0 && j <= knownJ1 && k0 <= k1) {
                 if (k0 > i0) rowNew += EraseSpan(p + i0, static_cast<std::size_t>(k0 - i0));
                 if (i1 > k1) rowNew += EraseSpan(p + k1 + 1, static_cast<std::size_t>(i1 - k1));
             } else {
