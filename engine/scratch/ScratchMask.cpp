@@ -102,12 +102,11 @@ inline bool TexelRange(float lo, float hi, int width, int& i0, int& i1) {
     return i0 <= i1;
 }
 
-// A brush's extent on a run of rows, kept per row so the rows can be worked out four at a time.
-// Texel ranges [i0, i1] (empty where i0 > i1) on a run of rows, worked out four rows at a time.
+// Texel ranges [i0, i1] (empty where i0 > i1) of up to four rows, worked out at once.
 struct RowSpans {
     static constexpr int kBatch = 4;
-    alignas(16) int i0[kBatch], i1[kBatch];  // the whole capsule
-    alignas(16) int k0[kBatch], k1[kBatch];  // the circle at the stroke's start alone
+    alignas(16) int row[kBatch];
+    alignas(16) int i0[kBatch], i1[kBatch];
 };
 
 // The brush shape of one stroke. Every row's extent is worked out with the same float
@@ -119,31 +118,6 @@ struct Capsule {
     bool hasBody;
     Vector2 u, n;
     int width;
-
-    // x range where a*x + b lies in [lo, hi] for the rows' b; ok is false where empty.
-    static void LinearRange4(float a, const float* b, float lo, float hi, float* xl, float* xr, bool* ok) {
-        if (std::fabs(a) < 1e-7f) {
-            for (int k = 0; k < RowSpans::kBatch; ++k) {
-                ok[k] = !(b[k] < lo || b[k] > hi);
-                xl[k] = -std::numeric_limits<float>::infinity();
-                xr[k] = std::numeric_limits<float>::infinity();
-            }
-            return;
-        }
-        for (int k = 0; k < RowSpans::kBatch; ++k) {
-            float l = (lo - b[k]) / a, r = (hi - b[k]) / a;
-            if (l > r) std::swap(l, r);
-            xl[k] = l;
-            xr[k] = r;
-            ok[k] = true;
-        }
-    }
-
-    static void Add(float& lo, float& hi, float a, float b) {
-        if (a > b) std::swap(a, b);
-        lo = std::min(lo, a);
-        hi = std::max(hi, b);
-    }
 
 #if defined(__SSE2__)
     // m ? a : b, lane by lane.
@@ -177,13 +151,12 @@ struct Capsule {
         ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
     }
 
-    void Rows(int j, RowSpans& out) const {
+    void Rows(RowSpans& out) const {
         const float inf = std::numeric_limits<float>::infinity();
-        const __m128 y = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3))),
+        const __m128 y = _mm_add_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(out.row))),
                                     _mm_set1_ps(0.5f));
         __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
         Circle(y, from, radius, lo, hi);
-        Texels(lo, hi, out.k0, out.k1);
         if (hasBody) {
             Circle(y, to, radius, lo, hi);
             // The body: along the segment within [0, len], across it within [-r, r].
@@ -197,82 +170,64 @@ struct Capsule {
             const __m128 r = Select(_mm_cmplt_ps(cr, ar), cr, ar);  // the smaller, the first on a tie
             Add(lo, hi, l, r, _mm_and_ps(_mm_and_ps(oka, okc), _mm_cmple_ps(l, r)));
         }
-        Texels(lo, hi, out.i0, out.i1);
-    }
-
-    // TexelRange, four rows at once; every value it converts is clamped into the row first.
-    void Texels(__m128 lo, __m128 hi, int* i0, int* i1) const {
+        // TexelRange, four rows at once; every value it converts is clamped into the row first.
         const __m128 half = _mm_set1_ps(0.5f), last = _mm_set1_ps(static_cast<float>(width - 1));
         const __m128 vl = _mm_sub_ps(lo, half), vr = _mm_sub_ps(hi, half);
         const __m128 none = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(lo, hi), _mm_cmplt_ps(vr, _mm_setzero_ps())),
                                       _mm_cmpgt_ps(vl, last));
-        const __m128 l = _mm_min_ps(_mm_max_ps(vl, _mm_setzero_ps()), last);
-        const __m128i tl = _mm_cvttps_epi32(l);
+        const __m128 cl = _mm_min_ps(_mm_max_ps(vl, _mm_setzero_ps()), last);
+        const __m128i tl = _mm_cvttps_epi32(cl);
         // Rounds up: one more where the cut-off part was not zero.
-        const __m128i a = _mm_sub_epi32(tl, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(tl), l)));
-        const __m128i b = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(vr, _mm_setzero_ps()), last));
+        const __m128i i0 = _mm_sub_epi32(tl, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(tl), cl)));
+        const __m128i i1 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(vr, _mm_setzero_ps()), last));
         const __m128i noneI = _mm_castps_si128(none);
         // An empty row gets [0, -1].
-        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_andnot_si128(noneI, a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_or_si128(_mm_andnot_si128(noneI, b), noneI));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.i0), _mm_andnot_si128(noneI, i0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.i1), _mm_or_si128(_mm_andnot_si128(noneI, i1), noneI));
     }
 #else
-    void Rows(int j, RowSpans& out) const {
-        float lo[RowSpans::kBatch], hi[RowSpans::kBatch], cLo[RowSpans::kBatch], cHi[RowSpans::kBatch];
-        Spans(j, lo, hi, cLo, cHi);
-        for (int k = 0; k < RowSpans::kBatch; ++k) {
-            if (!TexelRange(lo[k], hi[k], width, out.i0[k], out.i1[k])) out.i0[k] = 0, out.i1[k] = -1;
-            if (!TexelRange(cLo[k], cHi[k], width, out.k0[k], out.k1[k])) out.k0[k] = 0, out.k1[k] = -1;
+    static void LinearRange(float a, float b, float lo, float hi, float& xl, float& xr, bool& ok) {
+        ok = true;
+        if (std::fabs(a) < 1e-7f) {
+            ok = !(b < lo || b > hi);
+            xl = -std::numeric_limits<float>::infinity();
+            xr = std::numeric_limits<float>::infinity();
+            return;
         }
+        xl = (lo - b) / a;
+        xr = (hi - b) / a;
+        if (xl > xr) std::swap(xl, xr);
+    }
+    static void Add(float& lo, float& hi, float a, float b) {
+        if (a > b) std::swap(a, b);
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    static void Circle(float y, Vector2 c, float r, float& lo, float& hi) {
+        const float dy = y - c.y;
+        const float q = r * r - dy * dy;
+        if (q < 0) return;
+        const float half = std::sqrt(q);
+        Add(lo, hi, c.x - half, c.x + half);
     }
 
-    struct Out {
-        float *lo, *hi, *cLo, *cHi;
-    };
-    void Spans(int j, float* lo, float* hi, float* cLo, float* cHi) const {
-        constexpr int K = RowSpans::kBatch;
-        Out out{lo, hi, cLo, cHi};
-        const float inf = std::numeric_limits<float>::infinity();
-        float y[K], q[K], half[K];
-        for (int k = 0; k < K; ++k) {
-            y[k] = static_cast<float>(j + k) + 0.5f;
-            out.lo[k] = inf;
-            out.hi[k] = -inf;
-            out.cLo[k] = inf;
-            out.cHi[k] = -inf;
-        }
-        for (int k = 0; k < K; ++k) {
-            const float dy = y[k] - from.y;
-            q[k] = radius * radius - dy * dy;
-        }
-        for (int k = 0; k < K; ++k) half[k] = std::sqrt(std::max(q[k], 0.0f));
-        for (int k = 0; k < K; ++k)
-            if (!(q[k] < 0)) {
-                Add(out.lo[k], out.hi[k], from.x - half[k], from.x + half[k]);
-                out.cLo[k] = out.lo[k];
-                out.cHi[k] = out.hi[k];
+    void Rows(RowSpans& out) const {
+        for (int k = 0; k < RowSpans::kBatch; ++k) {
+            const float y = static_cast<float>(out.row[k]) + 0.5f;
+            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+            Circle(y, from, radius, lo, hi);
+            if (hasBody) {
+                Circle(y, to, radius, lo, hi);
+                float al, ar, cl, cr;
+                bool oka, okc;
+                LinearRange(u.x, (y - from.y) * u.y - from.x * u.x, 0, len, al, ar, oka);
+                LinearRange(n.x, (y - from.y) * n.y - from.x * n.x, -radius, radius, cl, cr, okc);
+                if (oka && okc) {
+                    const float l = std::max(al, cl), r = std::min(ar, cr);
+                    if (l <= r) Add(lo, hi, l, r);
+                }
             }
-        if (!hasBody) return;
-        for (int k = 0; k < K; ++k) {
-            const float dy = y[k] - to.y;
-            q[k] = radius * radius - dy * dy;
-        }
-        for (int k = 0; k < K; ++k) half[k] = std::sqrt(std::max(q[k], 0.0f));
-        for (int k = 0; k < K; ++k)
-            if (!(q[k] < 0)) Add(out.lo[k], out.hi[k], to.x - half[k], to.x + half[k]);
-        // The body: along the segment within [0, len], across it within [-r, r].
-        float ba[K], bc[K], al[K], ar[K], cl[K], cr[K];
-        bool oka[K], okc[K];
-        for (int k = 0; k < K; ++k) {
-            ba[k] = (y[k] - from.y) * u.y - from.x * u.x;
-            bc[k] = (y[k] - from.y) * n.y - from.x * n.x;
-        }
-        LinearRange4(u.x, ba, 0, len, al, ar, oka);
-        LinearRange4(n.x, bc, -radius, radius, cl, cr, okc);
-        for (int k = 0; k < K; ++k) {
-            if (!oka[k] || !okc[k]) continue;
-            const float l = std::max(al[k], cl[k]), r = std::min(ar[k], cr[k]);
-            if (l <= r) Add(out.lo[k], out.hi[k], l, r);
+            if (!TexelRange(lo, hi, width, out.i0[k], out.i1[k])) out.i0[k] = 0, out.i1[k] = -1;
         }
     }
 #endif
@@ -283,7 +238,8 @@ struct Capsule {
 ScratchMask::ScratchMask(int width, int height)
     : width_(std::max(1, width)),
       height_(std::max(1, height)),
-      texels_(static_cast<std::size_t>(width_) * height_ + kPadding, kCovered) {}
+      texels_(static_cast<std::size_t>(width_) * height_ + kPadding, kCovered),
+      bare_(static_cast<std::size_t>(height_)) {}
 
 int ScratchMask::Stamp(Vector2 centre, float radius) { return Stroke(centre, centre, radius); }
 
@@ -309,27 +265,42 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
     cap.n = {-cap.u.y, cap.u.x};
     cap.width = width_;
 
-    // A finger's stroke starts where its last one ended: that dab is bare already on the rows
-    // both strokes visited, unless the mask was covered again since.
-    const bool chained = last_.valid && last_.end.x == from.x && last_.end.y == from.y && last_.radius == radius;
-    const int knownJ0 = chained ? std::max(j0, last_.j0) : 1, knownJ1 = chained ? std::min(j1, last_.j1) : 0;
+    // A row whose known bare run already holds the brush's whole width (with room for rounding)
+    // has nothing left to erase, so its span is not worked out at all. The room is only sure
+    // for moderate values and for strokes not within a hair of an axis, where the span's ends
+    // are well conditioned; other strokes work out every row.
+    int needL = 0, needR = -1;
+    const float ax = std::fabs(cap.u.x), ay = std::fabs(cap.u.y);
+    const bool conditioned = (ax == 0 || ax >= 1e-2f) && (ay == 0 || ay >= 1e-2f);
+    const float big = 16384;
+    const bool moderate = radius < big && std::fabs(from.x) < big && std::fabs(from.y) < big &&
+                          std::fabs(to.x) < big && std::fabs(to.y) < big;
+    if (conditioned && moderate) {
+        needL = std::max(0, static_cast<int>(std::floor(std::min(from.x, to.x) - radius - 0.5f)) - kRoundingRoom);
+        needR = std::min(width_ - 1, static_cast<int>(std::ceil(std::max(from.x, to.x) + radius - 0.5f)) + kRoundingRoom);
+    }
 
     int newly = 0;
     int dx0 = width_, dx1 = 0, dy0 = height_, dy1 = 0;
     RowSpans rows;
-    for (int jb = j0; jb <= j1; jb += RowSpans::kBatch) {
-        cap.Rows(jb, rows);
-        for (int k = 0; k < RowSpans::kBatch && jb + k <= j1; ++k) {
-            const int j = jb + k, i0 = rows.i0[k], i1 = rows.i1[k];
+    int count = 0;
+    auto run = [&] {
+        cap.Rows(rows);
+        for (int k = 0; k < count; ++k) {
+            const int j = rows.row[k], i0 = rows.i0[k], i1 = rows.i1[k];
             if (i0 > i1) continue;
             std::uint8_t* p = texels_.data() + static_cast<std::size_t>(j) * width_;
+            BareRun& b = bare_[static_cast<std::size_t>(j)];
             int rowNew = 0;
-            const int k0 = rows.k0[k], k1 = rows.k1[k];
-            if (j >= knownJ0 && j <= knownJ1 && k0 <= k1) {
-                if (k0 > i0) rowNew += EraseSpan(p + i0, static_cast<std::size_t>(k0 - i0));
-                if (i1 > k1) rowNew += EraseSpan(p + k1 + 1, static_cast<std::size_t>(i1 - k1));
+            if (b.lo <= b.hi && i0 <= b.hi + 1 && i1 + 1 >= b.lo) {
+                // Only the parts outside the row's bare run are counted; the run grows to hold both.
+                if (i0 < b.lo) rowNew += EraseSpan(p + i0, static_cast<std::size_t>(b.lo - i0));
+                if (i1 > b.hi) rowNew += EraseSpan(p + b.hi + 1, static_cast<std::size_t>(i1 - b.hi));
+                b.lo = std::min(b.lo, i0);
+                b.hi = std::max(b.hi, i1);
             } else {
                 rowNew = EraseSpan(p + i0, static_cast<std::size_t>(i1 - i0 + 1));
+                b = {i0, i1};  // the finger is here now
             }
             if (rowNew) {
                 newly += rowNew;
@@ -339,22 +310,33 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
                 dy1 = std::max(dy1, j + 1);
             }
         }
+        count = 0;
+    };
+    for (int j = j0; j <= j1; ++j) {
+        const BareRun& b = bare_[static_cast<std::size_t>(j)];
+        if (needL <= needR && b.lo <= needL && b.hi >= needR) continue;
+        rows.row[count++] = j;
+        if (count == RowSpans::kBatch) run();
+    }
+    if (count) {
+        for (int k = count; k < RowSpans::kBatch; ++k) rows.row[k] = rows.row[0];
+        run();
     }
     erased_ += newly;
     if (newly) dirty_.Include(dx0, dy0, dx1, dy1);
-    last_ = {true, to, radius, j0, j1};
     return newly;
 }
 
 void ScratchMask::Fill() {
     std::fill(texels_.begin(), texels_.begin() + texelCount(), kErased);
+    std::fill(bare_.begin(), bare_.end(), BareRun{0, width_ - 1});
     erased_ = texelCount();
     dirty_.Include(0, 0, width_, height_);
 }
 
 void ScratchMask::Reset() {
     std::fill(texels_.begin(), texels_.end(), kCovered);
-    last_ = {};
+    std::fill(bare_.begin(), bare_.end(), BareRun{});
     erased_ = Recount();
     dirty_.Include(0, 0, width_, height_);
 }

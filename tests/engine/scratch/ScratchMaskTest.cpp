@@ -216,7 +216,7 @@ TEST(ScratchMaskTest, BrushMatchesPlainRowByRowBrushExactly) {
                                          {{30, 30.5f}, {30, 30.5f}, 2}}},
     };
     // Dabs of many radii at fractional positions, and a finger's chained samples at the dig's
-    // brush sizes: the chain lets each stroke skip its start's bare dab.
+    // brush sizes, each stroke starting on the bare dab the one before ended with.
     for (int r = 0; r < 24; ++r) {
         const float radius = 0.3f + r * 1.37f;
         table[0].strokes.push_back({{r * 3.9f + 0.17f, r * 2.3f + 0.61f}, {r * 3.9f + 0.17f, r * 2.3f + 0.61f}, radius});
@@ -231,6 +231,17 @@ TEST(ScratchMaskTest, BrushMatchesPlainRowByRowBrushExactly) {
         }
         table.push_back(chain);
     }
+    // Scrubbing back and forth over one place, where rows are found bare already and skipped,
+    // with strokes a hair off an axis among them.
+    Case scrub{"scrub", 160, 120, {}};
+    for (int i = 0; i < 80; ++i) {
+        const float t = static_cast<float>(i);
+        const Vector2 a{50 + std::sin(t * 1.7f) * 6, 60 + std::cos(t * 0.9f) * 5};
+        const Vector2 b = i % 5 == 0 ? a + Vector2{40, 40e-3f} : i % 5 == 1 ? a + Vector2{-2e-3f, 30} : a + Vector2{48, std::sin(t) * 9};
+        scrub.strokes.push_back({a, b, i % 3 == 0 ? 12.5f : 17.0f});
+        scrub.strokes.push_back({b, a, i % 3 == 0 ? 12.5f : 17.0f});
+    }
+    table.push_back(scrub);
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         for (bool partly : {false, true}) {
@@ -261,8 +272,8 @@ TEST(ScratchMaskTest, BrushMatchesPlainRowByRowBrushExactly) {
 }
 
 TEST(ScratchMaskTest, ChainedStrokesStayExactAcrossResetAndBrushChanges) {
-    // Each stroke starts where the last ended; between them the mask is covered again or the
-    // brush changes size, so the bare dab at the start can no longer be taken for granted.
+    // Each stroke starts where the last ended; between them the mask is covered again, erased
+    // whole or the brush changes size, so what was known to be bare no longer holds.
     ScratchMask fast(120, 90);
     PlainMask plain(120, 90);
     Vector2 p{30, 40};
