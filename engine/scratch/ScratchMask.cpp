@@ -102,11 +102,11 @@ inline bool TexelRange(float lo, float hi, int width, int& i0, int& i1) {
     return i0 <= i1;
 }
 
-// Texel ranges [i0, i1] (empty where i0 > i1) of up to four rows, worked out at once.
+// Texel ranges [i0, i1] (empty where i0 > i1) of four rows, worked out at once.
 struct RowSpans {
     static constexpr int kBatch = 4;
-    alignas(16) int row[kBatch];
-    alignas(16) int i0[kBatch], i1[kBatch];
+    const int* row;
+    int *i0, *i1;
 };
 
 // The brush shape of one stroke. Every row's extent is worked out with the same float
@@ -151,9 +151,9 @@ struct Capsule {
         ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
     }
 
-    void Rows(RowSpans& out) const {
+    void Rows(const RowSpans& out) const {
         const float inf = std::numeric_limits<float>::infinity();
-        const __m128 y = _mm_add_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(out.row))),
+        const __m128 y = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out.row))),
                                     _mm_set1_ps(0.5f));
         __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
         Circle(y, from, radius, lo, hi);
@@ -182,8 +182,8 @@ struct Capsule {
         const __m128i i1 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(vr, _mm_setzero_ps()), last));
         const __m128i noneI = _mm_castps_si128(none);
         // An empty row gets [0, -1].
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.i0), _mm_andnot_si128(noneI, i0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.i1), _mm_or_si128(_mm_andnot_si128(noneI, i1), noneI));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.i0), _mm_andnot_si128(noneI, i0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.i1), _mm_or_si128(_mm_andnot_si128(noneI, i1), noneI));
     }
 #else
     static void LinearRange(float a, float b, float lo, float hi, float& xl, float& xr, bool& ok) {
@@ -211,7 +211,7 @@ struct Capsule {
         Add(lo, hi, c.x - half, c.x + half);
     }
 
-    void Rows(RowSpans& out) const {
+    void Rows(const RowSpans& out) const {
         for (int k = 0; k < RowSpans::kBatch; ++k) {
             const float y = static_cast<float>(out.row[k]) + 0.5f;
             float lo = std::numeric_limits<float>::infinity(), hi = -lo;
@@ -282,12 +282,22 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
 
     int newly = 0;
     int dx0 = width_, dx1 = 0, dy0 = height_, dy1 = 0;
-    RowSpans rows;
-    int count = 0;
-    auto run = [&] {
-        cap.Rows(rows);
+    // Rows go in chunks: first the ones left to work out, then all their spans (no branch
+    // between them, so the divisions overlap), then the erasing.
+    constexpr int kChunk = 64, kBatch = RowSpans::kBatch;
+    int live[kChunk + kBatch], spanL[kChunk + kBatch], spanR[kChunk + kBatch];
+    for (int c0 = j0; c0 <= j1; c0 += kChunk) {
+        const int c1 = std::min(j1, c0 + kChunk - 1);
+        int count = 0;
+        for (int j = c0; j <= c1; ++j) {
+            const BareRun& b = bare_[static_cast<std::size_t>(j)];
+            live[count] = j;
+            count += !(needL <= needR && b.lo <= needL && b.hi >= needR);
+        }
+        for (int k = count; k < count + kBatch; ++k) live[k] = c0;
+        for (int k = 0; k < count; k += kBatch) cap.Rows({live + k, spanL + k, spanR + k});
         for (int k = 0; k < count; ++k) {
-            const int j = rows.row[k], i0 = rows.i0[k], i1 = rows.i1[k];
+            const int j = live[k], i0 = spanL[k], i1 = spanR[k];
             if (i0 > i1) continue;
             std::uint8_t* p = texels_.data() + static_cast<std::size_t>(j) * width_;
             BareRun& b = bare_[static_cast<std::size_t>(j)];
@@ -310,17 +320,6 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
                 dy1 = std::max(dy1, j + 1);
             }
         }
-        count = 0;
-    };
-    for (int j = j0; j <= j1; ++j) {
-        const BareRun& b = bare_[static_cast<std::size_t>(j)];
-        if (needL <= needR && b.lo <= needL && b.hi >= needR) continue;
-        rows.row[count++] = j;
-        if (count == RowSpans::kBatch) run();
-    }
-    if (count) {
-        for (int k = count; k < RowSpans::kBatch; ++k) rows.row[k] = rows.row[0];
-        run();
     }
     erased_ += newly;
     if (newly) dirty_.Include(dx0, dy0, dx1, dy1);
