@@ -1,8 +1,9 @@
 // Scratch cost of one finger sample, as the dig sees it: the two earth layers (20 x 6.5 units at
 // 108 texels a unit, brushes of 0.42 and 0.30 units) and a bone's own patch, stacked at one
 // place, all stamped by the same sample through the cards' own input path, with their progress
-// notices; once scrubbing to and fro, once on fresh earth only. Compared with a vectorised full pass counting the erased texels of the same masks,
-// which is what rescanning instead of counting per stamp would cost at best.
+// notices; once scrubbing to and fro, once on fresh earth only. Compared with a vectorised full
+// pass counting the erased texels of the same masks, which is what rescanning instead of
+// counting per stamp would cost at best.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
