@@ -52,17 +52,13 @@ int CountErased(const std::uint8_t* p, std::size_t n) {
 inline int EraseSpan(std::uint8_t* p, std::size_t n) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    auto bare = [](unsigned m) {  // set bits among 16
-        m = m - ((m >> 1) & 0x5555u);
-        m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-        m = (m + (m >> 4)) & 0x0F0Fu;
-        return static_cast<int>((m + (m >> 8)) & 0x1Fu);
-    };
-    int erased = 0;
+    // Covered texels, summed with SAD: each adds 255.
+    __m128i total = zero;
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i* q = reinterpret_cast<__m128i*>(p + i);
-        erased += bare(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), zero))));
+        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), zero),
+                                                                   _mm_set1_epi8(-1)), zero));
         _mm_storeu_si128(q, zero);
     }
     if (const std::size_t rest = n - i) {
@@ -73,10 +69,10 @@ inline int EraseSpan(std::uint8_t* p, std::size_t n) {
         const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 16 - rest));
         __m128i* q = reinterpret_cast<__m128i*>(p + i);
         const __m128i v = _mm_loadu_si128(q);
-        erased += bare(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), lanes))));
+        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(v, zero), lanes), zero));
         _mm_storeu_si128(q, _mm_andnot_si128(lanes, v));
     }
-    return static_cast<int>(n) - erased;
+    return static_cast<int>(SadTotal(total));
 #else
     const int newly = static_cast<int>(n) - CountErased(p, n);
     if (newly) std::memset(p, ScratchMask::kErased, n);
