@@ -54,6 +54,30 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Fresh earth only: straight strokes across the covered field, so every sample erases a full
+// leading edge and nothing it meets is bare yet (the masks are covered again between). Kept out
+// of main so the full pass there is compiled as it always was.
+[[gnu::noinline]] double FreshSampleNs(const std::vector<ScratchCard*>& cards) {
+    using clock = std::chrono::steady_clock;
+    constexpr int kFresh = 2000;
+    double total = 0;
+    Vector2 p;
+    for (int i = 0; i < kFresh; ++i) {
+        if (i % 40 == 0) {
+            ScratchInput::PointerUp(0);
+            for (ScratchCard* c : cards) c->Reset();
+            p = {-9.0f, Random::Range(-2.5f, 2.5f)};
+            ScratchInput::PointerDown(0, p);
+        }
+        p = p + Vector2{0.2f, 0.05f};
+        const auto t0 = clock::now();
+        ScratchInput::PointerMove(0, p);
+        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    }
+    ScratchInput::PointerUp(0);
+    return total / kFresh;
+}
+
 }  // namespace
 
 int main() {
@@ -115,24 +139,7 @@ int main() {
     }
     plainNs /= 20;
 
-    // Fresh earth only: straight strokes across the covered field, so every sample erases a
-    // full leading edge and nothing it meets is bare yet (the mask is covered again between).
-    std::vector<double> freshNs;
-    freshNs.reserve(kSamples / 10);
-    for (int i = 0; i < kSamples / 10; ++i) {
-        if (i % 40 == 0) {
-            ScratchInput::PointerUp(0);
-            for (ScratchCard* c : cards) c->Reset();
-            p = {-9.0f, Random::Range(-2.5f, 2.5f)};
-            ScratchInput::PointerDown(0, p);
-        }
-        p = p + Vector2{0.2f, 0.05f};
-        const auto t0 = clock::now();
-        ScratchInput::PointerMove(0, p);
-        const auto t1 = clock::now();
-        freshNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-    }
-    ScratchInput::PointerUp(0);
+    const double freshMean = FreshSampleNs(cards);
 
     double sampleMean = 0;
     for (double x : sampleNs) sampleMean += x;
@@ -145,9 +152,6 @@ int main() {
                 kSamples, double(progress));
     std::printf("one finger sample, every card it stamps, progress included: mean %.3f us, median %.3f us\n",
                 sampleMean / 1000, sampleMedian / 1000);
-    double freshMean = 0;
-    for (double x : freshNs) freshMean += x;
-    freshMean /= static_cast<double>(freshNs.size());
     std::printf("a sample on fresh earth only (straight strokes, nothing bare yet): mean %.3f us\n", freshMean / 1000);
     std::printf("full pass over the same masks: SSE2 %.3f us median; byte by byte %.3f us (counts %lld %lld)\n",
                 passMedian / 1000, plainNs / 1000, counted / kPasses, countedPlain / 20);
