@@ -280,7 +280,7 @@ int ScratchMask::Stroke(Vector2 from, Vector2 to, float radius) {
     int dx0 = width_, dx1 = 0, dy0 = height_, dy1 = 0;
     // Rows go in chunks: first the ones left to work out, then all their spans (no branch
     // between them, so the divisions overlap), then the erasing.
-    constexpr int kChunk = 64, kBatch = RowSpans::kBatch;
+    constexpr int kChunk = 256, kBatch = RowSpans::kBatch;
     int live[kChunk + kBatch], spanL[kChunk + kBatch], spanR[kChunk + kBatch];
     for (int c0 = j0; c0 <= j1; c0 += kChunk) {
         const int c1 = std::min(j1, c0 + kChunk - 1);
