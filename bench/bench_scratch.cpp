@@ -1,8 +1,9 @@
 // Scratch cost of one finger sample, as the dig sees it: the two earth layers (20 x 6.5 units at
 // 108 texels a unit, brushes of 0.42 and 0.30 units) and a bone's own patch, stacked at one
 // place, all stamped by the same sample through the cards' own input path, with their progress
-// notices. Compared with a vectorised full pass counting the erased texels of the same masks,
-// which is what rescanning instead of counting per stamp would cost at best.
+// notices; once scrubbing to and fro, once on fresh earth only. Compared with a vectorised full
+// pass counting the erased texels of the same masks, which is what rescanning instead of
+// counting per stamp would cost at best.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -51,6 +52,30 @@ ScratchCard* Card(const char* name, Vector2 size, float brush) {
 double Median(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Fresh earth only: straight strokes across the covered field, so every sample erases a full
+// leading edge and nothing it meets is bare yet (the masks are covered again between). Kept out
+// of main so the full pass there is compiled as it always was.
+[[gnu::noinline]] double FreshSampleNs(const std::vector<ScratchCard*>& cards) {
+    using clock = std::chrono::steady_clock;
+    constexpr int kFresh = 2000;
+    double total = 0;
+    Vector2 p;
+    for (int i = 0; i < kFresh; ++i) {
+        if (i % 40 == 0) {
+            ScratchInput::PointerUp(0);
+            for (ScratchCard* c : cards) c->Reset();
+            p = {-9.0f, Random::Range(-2.5f, 2.5f)};
+            ScratchInput::PointerDown(0, p);
+        }
+        p = p + Vector2{0.2f, 0.05f};
+        const auto t0 = clock::now();
+        ScratchInput::PointerMove(0, p);
+        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    }
+    ScratchInput::PointerUp(0);
+    return total / kFresh;
 }
 
 }  // namespace
@@ -114,6 +139,8 @@ int main() {
     }
     plainNs /= 20;
 
+    const double freshMean = FreshSampleNs(cards);
+
     double sampleMean = 0;
     for (double x : sampleNs) sampleMean += x;
     sampleMean /= kSamples;
@@ -125,11 +152,14 @@ int main() {
                 kSamples, double(progress));
     std::printf("one finger sample, every card it stamps, progress included: mean %.3f us, median %.3f us\n",
                 sampleMean / 1000, sampleMedian / 1000);
+    std::printf("a sample on fresh earth only (straight strokes, nothing bare yet): mean %.3f us\n", freshMean / 1000);
     std::printf("full pass over the same masks: SSE2 %.3f us median; byte by byte %.3f us (counts %lld %lld)\n",
                 passMedian / 1000, plainNs / 1000, counted / kPasses, countedPlain / 20);
     std::printf("goal: sample <= SSE2 pass / 50 (%.3f)\n", 1.0 / 50);
-    std::printf("RESULT sample_us=%.3f simd_pass_us=%.3f sample_vs_simd_pass=%.4f sample_vs_bytewise_pass=%.4f\n",
-                sampleMean / 1000, passMedian / 1000, sampleMean / passMedian, sampleMean / plainNs);
+    std::printf("RESULT sample_us=%.3f simd_pass_us=%.3f sample_vs_simd_pass=%.4f sample_vs_bytewise_pass=%.4f "
+                "fresh_sample_us=%.3f fresh_vs_simd_pass=%.4f\n",
+                sampleMean / 1000, passMedian / 1000, sampleMean / passMedian, sampleMean / plainNs, freshMean / 1000,
+                freshMean / passMedian);
     Engine::Shutdown();
     return 0;
 }

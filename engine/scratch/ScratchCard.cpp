@@ -77,7 +77,12 @@ void ScratchCard::Reset() {
 }
 
 Vector2 ScratchCard::WorldToMask(Vector2 world) const {
-    Vector3 local = transform()->InverseTransformPoint(Vector3(world.x, world.y, 0));
+    const Transform* t = transform();
+    if (worldToLocalVersion_ != t->version()) {
+        worldToLocal_ = t->worldToLocalMatrix();
+        worldToLocalVersion_ = t->version();
+    }
+    Vector3 local = worldToLocal_.MultiplyPoint(Vector3(world.x, world.y, 0));
     const float sx = size.x > 0 ? static_cast<float>(mask_.width()) / size.x : 0;
     const float sy = size.y > 0 ? static_cast<float>(mask_.height()) / size.y : 0;
     return {(local.x + size.x * 0.5f) * sx, (size.y * 0.5f - local.y) * sy};
@@ -108,9 +113,9 @@ void ScratchCard::BeginStroke(int pointer, Vector2 world) {
 void ScratchCard::StrokeTo(int pointer, Vector2 world) {
     EnsureMask();
     Vector2 p = WorldToMask(world);
-    auto it = lastSample_.find(pointer);
-    Vector2 from = it == lastSample_.end() ? p : it->second;
-    lastSample_[pointer] = p;
+    auto [it, fresh] = lastSample_.try_emplace(pointer, p);
+    const Vector2 from = fresh ? p : it->second;
+    it->second = p;
     Erase(from, p);
 }
 
@@ -227,10 +232,22 @@ void ScratchInput::Unregister(ScratchCard* c) { std::erase(Registry(), c); }
 
 namespace {
 // A progress handler may disable or destroy cards (a bone flies away), so walk a checked copy.
+// A scene has a handful of cards, so the copy stays on the stack: a sample allocates nothing.
 template <typename F> void ForEachCard(F&& f) {
-    std::vector<Ref<ScratchCard>> snapshot(Registry().begin(), Registry().end());
-    for (auto& ref : snapshot) {
-        ScratchCard* c = ref.get();
+    const std::vector<ScratchCard*>& live = Registry();
+    constexpr std::size_t kOnStack = 8;
+    Ref<ScratchCard> onStack[kOnStack];
+    std::vector<Ref<ScratchCard>> onHeap;
+    Ref<ScratchCard>* snapshot = onStack;
+    const std::size_t n = live.size();
+    if (n > kOnStack) {
+        onHeap.assign(live.begin(), live.end());
+        snapshot = onHeap.data();
+    } else {
+        std::copy(live.begin(), live.end(), onStack);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        ScratchCard* c = snapshot[i].get();
         if (!c || !c->isActiveAndEnabled() || !c->scratchable) continue;
         f(c);
     }

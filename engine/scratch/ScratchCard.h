@@ -84,6 +84,9 @@ private:
     std::vector<std::uint32_t> cover_;   // the cover at mask size, straight alpha
     bool hasMask_ = false;
     std::map<int, Vector2> lastSample_;  // mask coordinates of each pointer's last sample
+    // World to local, kept while the card's transform has not moved: every sample needs it.
+    mutable Matrix4x4 worldToLocal_;
+    mutable std::uint64_t worldToLocalVersion_ = 0;
 };
 
 // The pointer's way into the cards: the input layer (or a test) reports each sample once,

@@ -56,10 +56,21 @@ public:
     MaskDirtyRect TakeDirty();  // returns the rectangle and starts a new one
 
 private:
+    // Bytes after the last row, so the brush may work in pairs of 16-byte blocks up to its end.
+    static constexpr std::size_t kPadding = 16;
+    // Texels either side of a brush's width that rounding could still reach.
+    static constexpr int kRoundingRoom = 2;
+    // Per row, a run of texels known to be bare (empty where lo > hi): a finger goes back and
+    // forth over the same place, and only what lies outside the run needs counting.
+    struct BareRun {
+        int lo = 0, hi = -1;
+    };
+
     int width_ = 1, height_ = 1;
-    std::vector<std::uint8_t> texels_ = std::vector<std::uint8_t>(1, kCovered);
+    std::vector<std::uint8_t> texels_ = std::vector<std::uint8_t>(1 + kPadding, kCovered);
     int erased_ = 0;
     MaskDirtyRect dirty_;
+    std::vector<BareRun> bare_ = std::vector<BareRun>(1);
 };
 
 }  // namespace engine
