@@ -68,10 +68,15 @@ enum Order : int {
 constexpr float kTopBrush = 0.42f;
 constexpr float kMiddleBrush = 0.3f;
 
+constexpr const char* kTopCoverArt = "art/dig/earth_top.svg";
+constexpr const char* kMiddleCoverArt = "art/dig/earth_mid.svg";
+
 // --- Assets: made on the load's worker thread, held by the scene while it is loaded ---
 struct Assets {
     std::shared_ptr<Sprite> sky, bed, grass, base, backpack, pickaxe, dust, hand, clod;
-    std::vector<std::shared_ptr<Texture>> covers;     // the earth layers' scratch covers
+    // The earth layers' covers, sampled and cut into tiles on the worker so the dig's first
+    // frame only draws them.
+    std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
     std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
@@ -83,12 +88,9 @@ constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
 
 Assets MakeAssets() {
     Assets a;
-    // The scratch covers rasterise at the mask's own size; the patch is sized for the species at build.
-    for (const char* cover : {"art/dig/earth_top.svg", "art/dig/earth_mid.svg"}) {
-        float dw = 0, dh = 0;
-        if (!TextureCache::SvgSize(cover, dw, dh) || dw <= 0) continue;
-        a.covers.push_back(TextureCache::Svg(cover, std::round(kFieldWidth * kArtPixelsPerUnit) / dw));
-    }
+    // The patch is sized for the species at build, so it makes its own cover then.
+    a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kTopCoverArt);
+    a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kMiddleCoverArt);
     a.sky = Art("art/dig/sky.svg", kScenery);
     a.bed = Art("art/dig/earth_bed.svg", kScenery);
     a.grass = Art("art/dig/grass_edge.svg", kScenery);
@@ -112,7 +114,8 @@ Assets MakeAssets() {
 
 void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
 
-ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order) {
+ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order,
+                        std::shared_ptr<ScratchCard::PreparedCover> prepared) {
     GameObject* g = GameObject::Create(name, parent);
     g->transform()->SetLocalPosition({0, kFieldCentreY, 0});
     auto* card = g->AddComponent<ScratchCard>();
@@ -120,6 +123,7 @@ ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, 
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = brush;
     card->coverArt = cover;
+    card->UsePreparedCover(std::move(prepared));
     card->SetSortingOrder(order);
     return card;
 }
@@ -200,8 +204,8 @@ void BuildDigScene(Scene) {
     GameObject* field = GameObject::Create("Field");
     SpriteObject("Bed", field->transform(), a.bed, {0, kFieldCentreY, 0}, kBed)
         ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
-    ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), "art/dig/earth_mid.svg", kMiddleBrush, kEarthMiddle);
-    ScratchCard* top = EarthLayer("EarthTop", field->transform(), "art/dig/earth_top.svg", kTopBrush, kEarthTop);
+    ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), kMiddleCoverArt, kMiddleBrush, kEarthMiddle, a.middleCover);
+    ScratchCard* top = EarthLayer("EarthTop", field->transform(), kTopCoverArt, kTopBrush, kEarthTop, a.topCover);
     SpriteObject("Grass", field->transform(), a.grass, {0, kFieldCentreY + kFieldHeight / 2 + 0.05f * kSceneryScale, 0}, kGrass)
         ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
 
