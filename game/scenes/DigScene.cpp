@@ -100,6 +100,16 @@ Assets MakeAssets() {
     a.dust = Art("art/dig/dust.svg", {.pixelsPerUnit = 170});
     a.hand = Art("art/dig/hand.svg", {.pixelsPerUnit = 160, .pivot = {0.36f, 0.92f}});  // the pivot is the fingertip
     a.clod = Art("art/dig/clod.svg", {.pixelsPerUnit = 160});
+    // Scenery shown larger than it was made for (enlarged, or stretched to cover the view) would
+    // be rasterised again in the dig's first frame: make that raster here and queue it.
+    auto drawnAt = [](const std::shared_ptr<Sprite>& sprite, float scale) {
+        if (!sprite) return;
+        sprite->RequestScreenScale(Sprite::screenPixelsPerUnit() * scale);
+        TextureCache::QueueUpload(sprite->texture());
+    };
+    for (const auto* s : {&a.bed, &a.grass, &a.base}) drawnAt(*s, kSceneryScale);
+    if (a.sky && a.sky->size().x > 0 && a.sky->size().y > 0)
+        drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
     a.characters = PrepareCharacterAssets();
