@@ -70,6 +70,7 @@ constexpr float kMiddleBrush = 0.3f;
 
 constexpr const char* kTopCoverArt = "art/dig/earth_top.svg";
 constexpr const char* kMiddleCoverArt = "art/dig/earth_mid.svg";
+constexpr const char* kPatchArt = "art/dig/patch.svg";
 
 // --- Assets: made on the load's worker thread, held by the scene while it is loaded ---
 struct Assets {
@@ -77,6 +78,7 @@ struct Assets {
     // The earth layers' covers, sampled and cut into tiles on the worker so the dig's first
     // frame only draws them.
     std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
+    std::vector<std::shared_ptr<Texture>> patchArt;   // the patch art at each species' patch size
     std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
@@ -85,6 +87,8 @@ struct Assets {
 SceneKit::PreparedAssets<Assets> g_prepared;
 
 constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
+
+std::vector<std::shared_ptr<Texture>> PreparePatchArt();
 
 Assets MakeAssets() {
     Assets a;
@@ -112,6 +116,7 @@ Assets MakeAssets() {
         drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
+    a.patchArt = PreparePatchArt();
     a.characters = PrepareCharacterAssets();
     a.baseRise = Synth::Load("dig_base_rise");
     a.pikeSpin = Synth::Load("dig_pike_spin");
@@ -165,6 +170,19 @@ BoneLook BoneLookFor(const SO_Dinosaur* species) {
     return look;
 }
 
+// A patch samples its art at its mask's size when first drawn; rasterised here (every species,
+// as the dig's is known only at build), that sampling finds it made.
+std::vector<std::shared_ptr<Texture>> PreparePatchArt() {
+    std::vector<std::shared_ptr<Texture>> made;
+    float dw = 0, dh = 0;
+    if (!TextureCache::SvgSize(kPatchArt, dw, dh) || dw <= 0) return made;
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        const float maskWidth = std::round(BoneLookFor(species).patch.x * kArtPixelsPerUnit);
+        made.push_back(TextureCache::Svg(kPatchArt, maskWidth / dw));
+    }
+    return made;
+}
+
 // One buried bone: its art under the earth, and its own patch of earth above the field, a mound
 // with sparkles and a dashed ring that breathes so a child sees where to dig.
 void BuildBone(GameObject& g, BoneLook look) {
@@ -179,7 +197,7 @@ void BuildBone(GameObject& g, BoneLook look) {
     card->size = look.patch;
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = kTopBrush;
-    card->coverArt = "art/dig/patch.svg";
+    card->coverArt = kPatchArt;
     card->SetSortingOrder(kPatch);
     bone->_dirtProgress = card;
     Breathe(patch->transform(), 1.06f, 0.7f);
