@@ -71,16 +71,21 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].scene == frames[i - 1].scene) continue;
         const std::size_t lo = i > 60 ? i - 60 : 0, hi = std::min(frames.size(), i + 60);
-        double longest = 0;
+        double longest = 0, fromChange = 0;
         std::size_t at = lo;
-        for (std::size_t k = lo; k < hi; ++k)
+        for (std::size_t k = lo; k < hi; ++k) {
             if (frames[k].ms > longest) longest = frames[k].ms, at = k;
+            if (k >= i) fromChange = std::max(fromChange, frames[k].ms);
+        }
         const double ratio = longest / median;
         worst = std::max(worst, ratio);
         std::string from = frames[i - 1].scene.empty() ? "none" : frames[i - 1].scene;
         std::string to = frames[i].scene.empty() ? "none" : frames[i].scene;
-        std::printf("%-12s -> %-12s longest frame %.2f ms (%+d frames from the change) = %.1fx median\n", from.c_str(),
-                    to.c_str(), longest, int(at) - int(i), ratio);
+        // The second before a change may hold the old scene's own heavy drawing (a celebration),
+        // so the new scene's first second is shown apart.
+        std::printf("%-12s -> %-12s longest frame %.2f ms (%+d frames from the change) = %.1fx median; "
+                    "from the change on %.2f ms = %.1fx\n",
+                    from.c_str(), to.c_str(), longest, int(at) - int(i), ratio, fromChange, fromChange / median);
         char buf[160];
         std::snprintf(buf, sizeof buf, " %s_to_%s=%.2f", from.c_str(), to.c_str(), ratio);
         results += buf;

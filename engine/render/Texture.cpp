@@ -696,8 +696,8 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
 
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
 
-void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture) {
-    if (!texture || texture->dynamic() || texture->isPlaceholder()) return;
+void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture, bool dynamicToo) {
+    if (!texture || (texture->dynamic() && !dynamicToo) || texture->isPlaceholder()) return;
     std::lock_guard lock(CS().mutex);
     CS().uploads.push_back(texture);
 }

@@ -115,7 +115,8 @@ public:
     static void PrepareSvg(const std::string& path, float scale);
     // A texture that will be drawn (a sprite wraps it): joins the queue UploadPending drains.
     // Art read only for its pixels (scratch covers) never joins, so it is never uploaded.
-    static void QueueUpload(const std::shared_ptr<Texture>& texture);
+    // Dynamic textures join only when asked (`dynamicToo`), e.g. scratch tiles made ahead.
+    static void QueueUpload(const std::shared_ptr<Texture>& texture, bool dynamicToo = false);
     // Main thread, once a frame: uploads queued textures not yet on the device, oldest first,
     // until `pixelBudget` pixels went up (at least one texture), so a prepared scene's art
     // reaches the device over several frames instead of all in its first one.

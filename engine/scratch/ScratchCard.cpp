@@ -37,12 +37,17 @@ void ScratchCard::OnDisable() {
 
 // Settings may change after the component was added (a builder sets them afterwards); a mask
 // of the wrong size is rebuilt, covered.
-void ScratchCard::EnsureMask() {
+void ScratchCard::MaskSize(Vector2 size, float texelsPerUnit, int& mw, int& mh) {
     const float w = std::max(size.x, 0.0f) * texelsPerUnit;
     const float h = std::max(size.y, 0.0f) * texelsPerUnit;
     // Caps keep a mistyped size from taking the machine's memory.
-    const int mw = std::clamp(static_cast<int>(std::lround(w)), 1, Texture::kMaxSide);
-    const int mh = std::clamp(static_cast<int>(std::lround(h)), 1, Texture::kMaxSide);
+    mw = std::clamp(static_cast<int>(std::lround(w)), 1, Texture::kMaxSide);
+    mh = std::clamp(static_cast<int>(std::lround(h)), 1, Texture::kMaxSide);
+}
+
+void ScratchCard::EnsureMask() {
+    int mw = 1, mh = 1;
+    MaskSize(size, texelsPerUnit, mw, mh);
     if (hasMask_ && mask_.width() == mw && mask_.height() == mh) return;
     mask_ = ScratchMask(mw, mh);
     hasMask_ = true;
@@ -135,39 +140,90 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
-void ScratchCard::MakeTiles() {
-    const int w = mask_.width(), h = mask_.height();
-    cover_.assign(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
-    if (!coverArt.empty()) {
-        // The cover is rasterised near the mask's size and sampled to it once.
-        float dw = 0, dh = 0;
-        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
-            auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
-            const int aw = art->width(), ah = art->height();
-            const std::uint32_t* src = art->pixels();
-            for (int y = 0; y < h; ++y) {
-                const int sy = std::min(ah - 1, y * ah / h);
-                for (int x = 0; x < w; ++x)
-                    cover_[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
-            }
-        } else {
-            Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+// Straight-alpha cover pixels at the mask's size; white where there is no art (the tint colours it).
+std::vector<std::uint32_t> ScratchCard::SampleCover(const std::string& coverArt, int w, int h) {
+    std::vector<std::uint32_t> cover(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
+    if (coverArt.empty()) return cover;
+    // The cover is rasterised near the mask's size and sampled to it once.
+    float dw = 0, dh = 0;
+    if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
+        auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
+        const int aw = art->width(), ah = art->height();
+        const std::uint32_t* src = art->pixels();
+        for (int y = 0; y < h; ++y) {
+            const int sy = std::min(ah - 1, y * ah / h);
+            for (int x = 0; x < w; ++x)
+                cover[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
         }
+    } else {
+        Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
     }
-    const std::string name = "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt);
+    return cover;
+}
+
+// Tiles over a w x h mask; with `covered` they already show that cover whole (a fully covered
+// mask keeps the cover's own alpha), otherwise they are clear until the first upload.
+std::vector<ScratchCard::Tile> ScratchCard::CutTiles(int w, int h, const std::string& name,
+                                                     const std::vector<std::uint32_t>* covered) {
+    std::vector<Tile> tiles;
     for (int y0 = 0; y0 < h; y0 += kTile)
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int tw = std::min(kTile, w - x0), th = std::min(kTile, h - y0);
-            tiles_.push_back({x0, y0, tw, th, Texture::Create(tw, th, name)});
+            Tile t{x0, y0, tw, th, Texture::Create(tw, th, name)};
+            if (covered) {
+                std::uint32_t* px = t.texture->mutablePixels();
+                for (int y = 0; y < th; ++y)
+                    std::copy_n(covered->data() + static_cast<std::size_t>(y0 + y) * w + x0, tw, px + static_cast<std::size_t>(y) * tw);
+            }
+            tiles.push_back(std::move(t));
         }
+    return tiles;
+}
+
+struct ScratchCard::PreparedCover {
+    int width = 0, height = 0;
+    std::string art;
+    std::vector<std::uint32_t> cover;
+    std::vector<Tile> tiles;
+};
+
+std::shared_ptr<ScratchCard::PreparedCover> ScratchCard::PrepareCover(Vector2 size, float texelsPerUnit,
+                                                                      const std::string& coverArt) {
+    auto p = std::make_shared<PreparedCover>();
+    MaskSize(size, texelsPerUnit, p->width, p->height);
+    p->art = coverArt;
+    p->cover = SampleCover(coverArt, p->width, p->height);
+    p->tiles = CutTiles(p->width, p->height, "scratch:" + coverArt, &p->cover);
+    for (const Tile& t : p->tiles) TextureCache::QueueUpload(t.texture, true);
+    return p;
+}
+
+void ScratchCard::UsePreparedCover(std::shared_ptr<PreparedCover> cover) { prepared_ = std::move(cover); }
+
+bool ScratchCard::TakePrepared() {
+    std::shared_ptr<PreparedCover> p = std::move(prepared_);
+    if (!p || p->tiles.empty() || p->width != mask_.width() || p->height != mask_.height() || p->art != coverArt) return false;
+    tiles_ = std::move(p->tiles);
+    cover_ = std::move(p->cover);
+    p->tiles.clear();   // a second card given the same cover makes its own
+    return true;
+}
+
+void ScratchCard::MakeTiles() {
+    const int w = mask_.width(), h = mask_.height();
+    cover_ = SampleCover(coverArt, w, h);
+    tiles_ = CutTiles(w, h, "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt), nullptr);
 }
 
 void ScratchCard::Upload() {
     EnsureMask();
     MaskDirtyRect d;
     if (tiles_.empty()) {
-        MakeTiles();
+        const bool prepared = TakePrepared();
+        if (!prepared) MakeTiles();
         mask_.TakeDirty();
+        // Prepared tiles show the whole cover: right as they are while nothing is erased.
+        if (prepared && mask_.erasedCount() == 0) return;
         d = {0, 0, mask_.width(), mask_.height()};
     } else {
         d = mask_.TakeDirty();

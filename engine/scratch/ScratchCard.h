@@ -13,7 +13,10 @@
 // pixels, writes the erased texels' alpha into its own texture and marks only the rows a stamp
 // changed, so the upload is just those rows.
 #pragma once
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -55,6 +58,14 @@ public:
 
     ScratchMask& mask();
 
+    // --- Prepared covers (a scene's prepare step, on its worker thread) ---
+    // The cover sampled to the mask's size and cut into tiles ahead of the first draw, the tiles
+    // queued for upload, so the frame a card first shows in only draws. A card given one that
+    // fits its size, resolution and art takes it over (once); otherwise it makes its own.
+    struct PreparedCover;
+    static std::shared_ptr<PreparedCover> PrepareCover(Vector2 size, float texelsPerUnit, const std::string& coverArt);
+    void UsePreparedCover(std::shared_ptr<PreparedCover> cover);
+
     // --- Renderer ---
     Bounds bounds() const override;
     void Render(DrawList& list) override;
@@ -79,10 +90,15 @@ private:
         int x0, y0, w, h;                // texels of the mask
         std::shared_ptr<Texture> texture;
     };
+    static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
+    static std::vector<std::uint32_t> SampleCover(const std::string& art, int w, int h);
+    static std::vector<Tile> CutTiles(int w, int h, const std::string& name, const std::vector<std::uint32_t>* covered);
+    bool TakePrepared();
     ScratchMask mask_;
     std::vector<Tile> tiles_;            // cover pixels with the mask as alpha
     std::vector<std::uint32_t> cover_;   // the cover at mask size, straight alpha
     bool hasMask_ = false;
+    std::shared_ptr<PreparedCover> prepared_;
     std::map<int, Vector2> lastSample_;  // mask coordinates of each pointer's last sample
     // World to local, kept while the card's transform has not moved: every sample needs it.
     mutable Matrix4x4 worldToLocal_;

@@ -68,10 +68,17 @@ enum Order : int {
 constexpr float kTopBrush = 0.42f;
 constexpr float kMiddleBrush = 0.3f;
 
+constexpr const char* kTopCoverArt = "art/dig/earth_top.svg";
+constexpr const char* kMiddleCoverArt = "art/dig/earth_mid.svg";
+constexpr const char* kPatchArt = "art/dig/patch.svg";
+
 // --- Assets: made on the load's worker thread, held by the scene while it is loaded ---
 struct Assets {
     std::shared_ptr<Sprite> sky, bed, grass, base, backpack, pickaxe, dust, hand, clod;
-    std::vector<std::shared_ptr<Texture>> covers;     // the earth layers' scratch covers
+    // The earth layers' covers, sampled and cut into tiles on the worker so the dig's first
+    // frame only draws them.
+    std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
+    std::vector<std::shared_ptr<Texture>> patchArt;   // the patch art at each species' patch size
     std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
@@ -81,14 +88,13 @@ SceneKit::PreparedAssets<Assets> g_prepared;
 
 constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
 
+std::vector<std::shared_ptr<Texture>> PreparePatchArt();
+
 Assets MakeAssets() {
     Assets a;
-    // The scratch covers rasterise at the mask's own size; the patch is sized for the species at build.
-    for (const char* cover : {"art/dig/earth_top.svg", "art/dig/earth_mid.svg"}) {
-        float dw = 0, dh = 0;
-        if (!TextureCache::SvgSize(cover, dw, dh) || dw <= 0) continue;
-        a.covers.push_back(TextureCache::Svg(cover, std::round(kFieldWidth * kArtPixelsPerUnit) / dw));
-    }
+    // The patch is sized for the species at build, so it makes its own cover then.
+    a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kTopCoverArt);
+    a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kMiddleCoverArt);
     a.sky = Art("art/dig/sky.svg", kScenery);
     a.bed = Art("art/dig/earth_bed.svg", kScenery);
     a.grass = Art("art/dig/grass_edge.svg", kScenery);
@@ -98,8 +104,19 @@ Assets MakeAssets() {
     a.dust = Art("art/dig/dust.svg", {.pixelsPerUnit = 170});
     a.hand = Art("art/dig/hand.svg", {.pixelsPerUnit = 160, .pivot = {0.36f, 0.92f}});  // the pivot is the fingertip
     a.clod = Art("art/dig/clod.svg", {.pixelsPerUnit = 160});
+    // Scenery shown larger than it was made for (enlarged, or stretched to cover the view) would
+    // be rasterised again in the dig's first frame: make that raster here and queue it.
+    auto drawnAt = [](const std::shared_ptr<Sprite>& sprite, float scale) {
+        if (!sprite) return;
+        sprite->RequestScreenScale(Sprite::screenPixelsPerUnit() * scale);
+        TextureCache::QueueUpload(sprite->texture());
+    };
+    for (const auto* s : {&a.bed, &a.grass, &a.base}) drawnAt(*s, kSceneryScale);
+    if (a.sky && a.sky->size().x > 0 && a.sky->size().y > 0)
+        drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
+    a.patchArt = PreparePatchArt();
     a.characters = PrepareCharacterAssets();
     a.baseRise = Synth::Load("dig_base_rise");
     a.pikeSpin = Synth::Load("dig_pike_spin");
@@ -112,7 +129,8 @@ Assets MakeAssets() {
 
 void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
 
-ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order) {
+ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, float brush, int order,
+                        std::shared_ptr<ScratchCard::PreparedCover> prepared) {
     GameObject* g = GameObject::Create(name, parent);
     g->transform()->SetLocalPosition({0, kFieldCentreY, 0});
     auto* card = g->AddComponent<ScratchCard>();
@@ -120,6 +138,7 @@ ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, 
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = brush;
     card->coverArt = cover;
+    card->UsePreparedCover(std::move(prepared));
     card->SetSortingOrder(order);
     return card;
 }
@@ -151,6 +170,19 @@ BoneLook BoneLookFor(const SO_Dinosaur* species) {
     return look;
 }
 
+// A patch samples its art at its mask's size when first drawn; rasterised here (every species,
+// as the dig's is known only at build), that sampling finds it made.
+std::vector<std::shared_ptr<Texture>> PreparePatchArt() {
+    std::vector<std::shared_ptr<Texture>> made;
+    float dw = 0, dh = 0;
+    if (!TextureCache::SvgSize(kPatchArt, dw, dh) || dw <= 0) return made;
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        const float maskWidth = std::round(BoneLookFor(species).patch.x * kArtPixelsPerUnit);
+        made.push_back(TextureCache::Svg(kPatchArt, maskWidth / dw));
+    }
+    return made;
+}
+
 // One buried bone: its art under the earth, and its own patch of earth above the field, a mound
 // with sparkles and a dashed ring that breathes so a child sees where to dig.
 void BuildBone(GameObject& g, BoneLook look) {
@@ -165,7 +197,7 @@ void BuildBone(GameObject& g, BoneLook look) {
     card->size = look.patch;
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = kTopBrush;
-    card->coverArt = "art/dig/patch.svg";
+    card->coverArt = kPatchArt;
     card->SetSortingOrder(kPatch);
     bone->_dirtProgress = card;
     Breathe(patch->transform(), 1.06f, 0.7f);
@@ -200,8 +232,8 @@ void BuildDigScene(Scene) {
     GameObject* field = GameObject::Create("Field");
     SpriteObject("Bed", field->transform(), a.bed, {0, kFieldCentreY, 0}, kBed)
         ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
-    ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), "art/dig/earth_mid.svg", kMiddleBrush, kEarthMiddle);
-    ScratchCard* top = EarthLayer("EarthTop", field->transform(), "art/dig/earth_top.svg", kTopBrush, kEarthTop);
+    ScratchCard* middle = EarthLayer("EarthMiddle", field->transform(), kMiddleCoverArt, kMiddleBrush, kEarthMiddle, a.middleCover);
+    ScratchCard* top = EarthLayer("EarthTop", field->transform(), kTopCoverArt, kTopBrush, kEarthTop, a.topCover);
     SpriteObject("Grass", field->transform(), a.grass, {0, kFieldCentreY + kFieldHeight / 2 + 0.05f * kSceneryScale, 0}, kGrass)
         ->transform()->SetLocalScale({kSceneryScale, kSceneryScale, 1});
 
