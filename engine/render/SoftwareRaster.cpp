@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -102,6 +106,34 @@ std::uint32_t PackFloat(const float c[4]) {
     return (b(c[0]) << 24) | (b(c[1]) << 16) | (b(c[2]) << 8) | b(c[3]);
 }
 
+#if defined(__SSE2__)
+// Four texels over four screen pixels, source-over, untinted: the common case of a puppet
+// drawn in its own colours. Texels come in as RGBA bytes, go out as ARGB.
+void BlendFour(std::uint32_t* dst, __m128i raw) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(raw, 24);
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero));
+    if (clear == 0xFFFF) return;
+    const __m128i s = _mm_or_si128(_mm_and_si128(raw, _mm_set1_epi32(int(0xFF00FF00u))),
+                                   _mm_or_si128(_mm_and_si128(_mm_slli_epi32(raw, 16), _mm_set1_epi32(0x00FF0000)),
+                                                _mm_and_si128(_mm_srli_epi32(raw, 16), _mm_set1_epi32(0xFF))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+        return;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), alpha);
+    const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));   // per pixel: two words
+    const __m128i invLo = _mm_unpacklo_epi32(inv2, inv2), invHi = _mm_unpackhi_epi32(inv2, inv2);
+    auto fade = [&](__m128i px16, __m128i k) {   // px * k / 255, rounded, per 16-bit word
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(px16, k), _mm_set1_epi16(128));
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i lo = fade(_mm_unpacklo_epi8(d, zero), invLo), hi = fade(_mm_unpackhi_epi8(d, zero), invHi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
+}
+#endif
+
 struct Tri {
     std::int64_t x[3], y[3];
 };
@@ -165,7 +197,18 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     // One span: `clamped` when its ends may fall outside the atlas (rounding at a part's rim).
     auto span = [&](std::uint32_t* dst, std::int64_t x0, std::int64_t x1, std::int32_t fu, std::int32_t fv, double py,
                     auto clamped, auto tinted) {
-        for (std::int64_t x = x0; x < x1; ++x, fu += du, fv += dv) {
+        std::int64_t x = x0;
+#if defined(__SSE2__)
+        if constexpr (!decltype(clamped)::value && !decltype(tinted)::value) {
+            for (; x + 4 <= x1; x += 4) {
+                std::uint32_t q[4];
+                for (int i = 0; i < 4; ++i, fu += du, fv += dv)
+                    std::memcpy(&q[i], texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
+                BlendFour(dst + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+            }
+        }
+#endif
+        for (; x < x1; ++x, fu += du, fv += dv) {
             std::int32_t tu = fu >> 16, tv = fv >> 16;
             if constexpr (decltype(clamped)::value) {
                 tu = std::clamp(tu, 0, maxU);
