@@ -3,6 +3,7 @@
 // each: the frame's drawing time, the screen pixels it covers (overdraw included), and the floor,
 // the same number of pixels alpha-blended as whole-screen copies by the same renderer in the
 // same run. A scene at 1.0x its floor draws as fast as SDL blends.
+// `--screenshots DIR` saves the puppet crowds as drawn, to set side by side with another build.
 // Last line: RESULT dig_720_over_floor=... dig_1080_over_floor=... celebration_1080_over_floor=...
 #include <SDL.h>
 
@@ -89,7 +90,7 @@ void Measure(HeadlessPlatform& platform, Figure& f) {
 }
 
 std::string g_content;
-std::string g_shots;   // --screenshots DIR: the puppet crowds as drawn, to compare by eye
+std::string g_shots;   // --screenshots DIR
 
 // A fresh engine for each scene (the runner makes it): content folder and seed.
 void Fresh() {

@@ -28,10 +28,6 @@ std::vector<Registered>& Targets() {
 // Corners farther out than this are no picture anyone sees; they would only overflow the maths.
 constexpr long kMaxCoordinate = 1L << 24;
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {   // b > 0
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
 // An edge from its upper to its lower corner, walked a row at a time: the first pixel whose
 // centre is at or right of it. Two triangles sharing the edge walk the same columns from the
 // same corners, so they meet with no gap and no overlap. With N = 2(2y + 1 - 2y0)dx - 2dy and
@@ -42,12 +38,18 @@ struct Edge {
     void Start(std::int64_t y) {
         D = 4 * dy;
         const std::int64_t n = 2 * (2 * y + 1 - 2 * y0) * dx - 2 * dy;
-        q = CeilDiv(n, D);
+        // Divisions in floating point (far cheaper than 64-bit integer ones a triangle),
+        // made exact by the remainders.
+        q = static_cast<std::int64_t>(std::ceil(double(n) / double(D)));
         r = q * D - n;
+        while (r < 0) r += D, ++q;
+        while (r >= D) r -= D, --q;
         // One row adds 4 dx to N: stepQ whole D and stepR more (floor division).
         const std::int64_t s = 4 * dx;
-        stepQ = s >= 0 ? s / D : -CeilDiv(-s, D);
+        stepQ = static_cast<std::int64_t>(std::floor(double(s) / double(D)));
         stepR = s - stepQ * D;
+        while (stepR < 0) stepR += D, --stepQ;
+        while (stepR >= D) stepR -= D, ++stepQ;
     }
     std::int64_t column() const { return x0 + q; }
     void Next() {
@@ -150,7 +152,10 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     if (det == 0) return;
     // Top, middle and bottom corners.
     int o[3] = {0, 1, 2};
-    std::sort(o, o + 3, [&](int a, int b) { return tri.y[a] != tri.y[b] ? tri.y[a] < tri.y[b] : tri.x[a] < tri.x[b]; });
+    auto above = [&](int a, int b) { return tri.y[a] != tri.y[b] ? tri.y[a] < tri.y[b] : tri.x[a] < tri.x[b]; };
+    if (above(o[1], o[0])) std::swap(o[0], o[1]);
+    if (above(o[2], o[1])) std::swap(o[1], o[2]);
+    if (above(o[1], o[0])) std::swap(o[0], o[1]);
     const std::int64_t yTop = tri.y[o[0]], yMid = tri.y[o[1]], yBot = tri.y[o[2]];
     const std::int64_t rowBegin = std::max<std::int64_t>(yTop, t.clipY0), rowEnd = std::min<std::int64_t>(yBot, t.clipY1);
     if (rowBegin >= rowEnd) return;
@@ -176,8 +181,8 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     const bool flat = p[0]->argb == p[1]->argb && p[0]->argb == p[2]->argb;
     const bool white = flat && p[0]->argb == 0xFFFFFFFFu;
     if (flat && (p[0]->argb >> 24) == 0) return;
-    std::uint32_t k[4];
-    Factors(p[0]->argb, k);
+    std::uint32_t k[4] = {};
+    if (!white) Factors(p[0]->argb, k);
     double dcdx[4] = {}, dcdy[4] = {}, c0[4] = {};
     if (!flat)
         for (int i = 0; i < 4; ++i) {
@@ -201,10 +206,14 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
 #if defined(__SSE2__)
         if constexpr (!decltype(clamped)::value && !decltype(tinted)::value) {
             for (; x + 4 <= x1; x += 4) {
-                std::uint32_t q[4];
-                for (int i = 0; i < 4; ++i, fu += du, fv += dv)
-                    std::memcpy(&q[i], texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
-                BlendFour(dst + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+                // Lanes built in registers: a vector load of four scalar stores would stall.
+                __m128i lane[4];
+                for (int i = 0; i < 4; ++i, fu += du, fv += dv) {
+                    std::int32_t raw;
+                    std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
+                    lane[i] = _mm_cvtsi32_si128(raw);
+                }
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])));
             }
         }
 #endif
