@@ -198,6 +198,15 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     constexpr double kFix = 65536.0;
     const std::int32_t du = static_cast<std::int32_t>(std::lround(dudx * kFix)), dv = static_cast<std::int32_t>(std::lround(dvdx * kFix));
     const std::ptrdiff_t texStride = img.width;
+    const std::int64_t baseU = std::llround((p[0]->u + 0.5 * (dudx + dudy)) * kFix), baseV = std::llround((p[0]->v + 0.5 * (dvdx + dvdy)) * kFix);
+    const std::int64_t duy = std::llround(dudy * kFix), dvy = std::llround(dvdy * kFix);
+    // Every sample lies within the corners' texture coordinates; when those keep a quarter
+    // texel from the atlas's sides (more than the fixed-point steps can drift over a screen),
+    // no sample needs clamping.
+    bool hullInside = true;
+    for (int i = 0; i < 3; ++i)
+        hullInside = hullInside && p[i]->u >= 0.25f && p[i]->v >= 0.25f && p[i]->u <= float(img.width) - 0.25f &&
+                     p[i]->v <= float(img.height) - 0.25f;
 
     // One span: `clamped` when its ends may fall outside the atlas (rounding at a part's rim).
     auto span = [&](std::uint32_t* dst, std::int64_t x0, std::int64_t x1, std::int32_t fu, std::int32_t fv, double py,
@@ -214,6 +223,18 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
                 BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])));
+            }
+            // The last one to three pixels as a lane too, padded with clear texels (which leave
+            // the pixels they land on as they were), where the row has room for four.
+            if (x < x1 && x + 4 <= t.clipX1) {
+                __m128i lane[4];
+                for (int i = 0; i < 4; ++i, fu += du, fv += dv) {
+                    std::int32_t raw = 0;
+                    if (x + i < x1) std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
+                    lane[i] = _mm_cvtsi32_si128(raw);
+                }
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])));
+                return;
             }
         }
 #endif
@@ -257,14 +278,19 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
         xl = std::max<std::int64_t>(xl, t.clipX0);
         xr = std::min<std::int64_t>(xr, t.clipX1);
         if (xl >= xr) continue;
-        const double px = double(xl - tri.x[0]) + 0.5, py = double(y - tri.y[0]) + 0.5;
-        const double u = p[0]->u + dudx * px + dudy * py, v = p[0]->v + dvdx * px + dvdy * py;
-        // 16.16 fixed point; atlases stay far below 32768 texels a side.
-        const std::int32_t fu = static_cast<std::int32_t>(std::clamp(u, -1.0, 32767.0) * kFix);
-        const std::int32_t fv = static_cast<std::int32_t>(std::clamp(v, -1.0, 32767.0) * kFix);
-        const std::int64_t n = xr - xl - 1;
-        const std::int64_t endU = fu + std::int64_t(du) * n, endV = fv + std::int64_t(dv) * n;
-        const bool inside = fu >= 0 && fv >= 0 && endU >= 0 && endV >= 0 && fu <= limU && fv <= limV && endU <= limU && endV <= limV;
+        const double py = double(y - tri.y[0]) + 0.5;
+        // 16.16 fixed point from the first corner's pixel centre; atlases stay far below 32768
+        // texels a side, and rows far from the atlas are held to its neighbourhood.
+        auto fixedAt = [&](std::int64_t base, std::int64_t dx, std::int64_t dy) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(base + dx * (xl - tri.x[0]) + dy * (y - tri.y[0]), -65536, 32767LL << 16));
+        };
+        const std::int32_t fu = fixedAt(baseU, du, duy), fv = fixedAt(baseV, dv, dvy);
+        bool inside = hullInside;
+        if (!inside) {
+            const std::int64_t n = xr - xl - 1;
+            const std::int64_t endU = fu + std::int64_t(du) * n, endV = fv + std::int64_t(dv) * n;
+            inside = fu >= 0 && fv >= 0 && endU >= 0 && endV >= 0 && fu <= limU && fv <= limV && endU <= limU && endV <= limV;
+        }
         std::uint32_t* dst = t.pixels + (y + t.originY) * t.stride + t.originX;
         if (white) {
             if (inside) span(dst, xl, xr, fu, fv, py, No{}, No{});
