@@ -111,14 +111,22 @@ std::uint32_t PackFloat(const float c[4]) {
 #if defined(__SSE2__)
 // Four texels over four screen pixels, source-over, untinted: the common case of a puppet
 // drawn in its own colours. Texels come in as RGBA bytes, go out as ARGB.
-void BlendFour(std::uint32_t* dst, __m128i raw) {
+// px * k / 255, rounded, per 16-bit word (both at most 255).
+__m128i Scale255(__m128i px16, __m128i k) {
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(px16, k), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+__m128i RgbaToArgbFour(__m128i raw) {
+    return _mm_or_si128(_mm_and_si128(raw, _mm_set1_epi32(int(0xFF00FF00u))),
+                        _mm_or_si128(_mm_and_si128(_mm_slli_epi32(raw, 16), _mm_set1_epi32(0x00FF0000)),
+                                     _mm_and_si128(_mm_srli_epi32(raw, 16), _mm_set1_epi32(0xFF))));
+}
+
+// Four premultiplied ARGB pixels over four screen pixels.
+void OverFour(std::uint32_t* dst, __m128i s) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_srli_epi32(raw, 24);
-    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero));
-    if (clear == 0xFFFF) return;
-    const __m128i s = _mm_or_si128(_mm_and_si128(raw, _mm_set1_epi32(int(0xFF00FF00u))),
-                                   _mm_or_si128(_mm_and_si128(_mm_slli_epi32(raw, 16), _mm_set1_epi32(0x00FF0000)),
-                                                _mm_and_si128(_mm_srli_epi32(raw, 16), _mm_set1_epi32(0xFF))));
+    const __m128i alpha = _mm_srli_epi32(s, 24);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
         return;
@@ -126,13 +134,19 @@ void BlendFour(std::uint32_t* dst, __m128i raw) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), alpha);
     const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));   // per pixel: two words
-    const __m128i invLo = _mm_unpacklo_epi32(inv2, inv2), invHi = _mm_unpackhi_epi32(inv2, inv2);
-    auto fade = [&](__m128i px16, __m128i k) {   // px * k / 255, rounded, per 16-bit word
-        __m128i x = _mm_add_epi16(_mm_mullo_epi16(px16, k), _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    };
-    const __m128i lo = fade(_mm_unpacklo_epi8(d, zero), invLo), hi = fade(_mm_unpackhi_epi8(d, zero), invHi);
+    const __m128i lo = Scale255(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv2, inv2));
+    const __m128i hi = Scale255(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv2, inv2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
+}
+
+// Four texels (RGBA bytes) over four screen pixels, source-over; `tint` (null: none) holds the
+// colour's factors as words b, g, r, a twice, each channel's already times the alpha.
+void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(raw, 24), zero)) == 0xFFFF) return;
+    __m128i s = RgbaToArgbFour(raw);
+    if (tint) s = _mm_packus_epi16(Scale255(_mm_unpacklo_epi8(s, zero), *tint), Scale255(_mm_unpackhi_epi8(s, zero), *tint));
+    OverFour(dst, s);
 }
 #endif
 
@@ -183,6 +197,15 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     if (flat && (p[0]->argb >> 24) == 0) return;
     std::uint32_t k[4] = {};
     if (!white) Factors(p[0]->argb, k);
+#if defined(__SSE2__)
+    __m128i tintWords = _mm_setzero_si128();
+    if (flat && !white) {
+        const std::uint32_t c = p[0]->argb, a = c >> 24;
+        auto f = [a](std::uint32_t ch) { return short((ch * a + 127) / 255); };
+        const short fa = short(a), fr = f((c >> 16) & 0xFFu), fg = f((c >> 8) & 0xFFu), fb = f(c & 0xFFu);
+        tintWords = _mm_set_epi16(fa, fr, fg, fb, fa, fr, fg, fb);
+    }
+#endif
     double dcdx[4] = {}, dcdy[4] = {}, c0[4] = {};
     if (!flat)
         for (int i = 0; i < 4; ++i) {
@@ -213,7 +236,8 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     auto clamped, auto tinted) {
         std::int64_t x = x0;
 #if defined(__SSE2__)
-        if constexpr (!decltype(clamped)::value && !decltype(tinted)::value) {
+        if (!decltype(clamped)::value && (!decltype(tinted)::value || flat)) {
+            const __m128i* tint = decltype(tinted)::value ? &tintWords : nullptr;
             for (; x + 4 <= x1; x += 4) {
                 // Lanes built in registers: a vector load of four scalar stores would stall.
                 __m128i lane[4];
@@ -222,7 +246,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])));
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
             }
             // The last one to three pixels as a lane too, padded with clear texels (which leave
             // the pixels they land on as they were), where the row has room for four.
@@ -233,7 +257,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     if (x + i < x1) std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])));
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
                 return;
             }
         }
