@@ -3,6 +3,7 @@
 // each: the frame's drawing time, the screen pixels it covers (overdraw included), and the floor,
 // the same number of pixels alpha-blended as whole-screen copies by the same renderer in the
 // same run. A scene at 1.0x its floor draws as fast as SDL blends.
+// `--screenshots DIR` saves the puppet crowds as drawn, to set side by side with another build.
 // Last line: RESULT dig_720_over_floor=... dig_1080_over_floor=... celebration_1080_over_floor=...
 #include <SDL.h>
 
@@ -89,6 +90,7 @@ void Measure(HeadlessPlatform& platform, Figure& f) {
 }
 
 std::string g_content;
+std::string g_shots;   // --screenshots DIR
 
 // A fresh engine for each scene (the runner makes it): content folder and seed.
 void Fresh() {
@@ -161,6 +163,8 @@ bool Puppets(int count, int w, int h, std::vector<Figure>& out) {
     runner.Frames(10);
     Figure f{"puppets" + std::to_string(count), w, h};
     Measure(platform, f);
+    if (!g_shots.empty())
+        platform.Screenshot(g_shots + "/puppets" + std::to_string(count) + "_" + std::to_string(h) + ".png");
     out.push_back(f);
     platform.Close();
     Engine::Shutdown();
@@ -178,6 +182,8 @@ double Over(const std::vector<Figure>& all, const std::string& name, int h) {
 int main(int argc, char** argv) {
     g_content = Resources::LocateContent(argc > 0 ? argv[0] : "");
     if (g_content.empty()) g_content = "content";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--screenshots") g_shots = argv[i + 1];
     std::vector<Figure> all;
     bool ok = true;
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {

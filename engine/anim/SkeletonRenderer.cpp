@@ -2,6 +2,7 @@
 #include "engine/core/Context.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 
@@ -147,8 +149,85 @@ std::shared_ptr<Texture> AtlasTexture(const std::shared_ptr<const SkeletonArt>& 
     return slot;
 }
 
+namespace {
+std::uint32_t PackArgb(const Color& c) {
+    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return (b(c.a) << 24) | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
+}
+
+// An atlas drawn much smaller than it was rasterised jumps several texels a pixel, and every
+// pixel misses the cache. Level k keeps every 2^k-th texel (the middle of each block), so
+// sampling it is still a nearest sample of the atlas, a pixel or so of the atlas off at most:
+// the same picture, read from a few times less memory. Kept while the engine runs, per atlas.
+constexpr int kMaxAtlasLevel = 2;   // parts are padded by two atlas pixels
+RasterImage AtlasLevel(const SkeletonArt& art, int level) {
+    if (level <= 0) return {art.pixels.data(), art.width, art.height};
+    struct Levels {
+        std::map<std::uint64_t, std::vector<std::uint8_t>> pixels[kMaxAtlasLevel];
+    };
+    std::vector<std::uint8_t>& px = Context::Current().Get<Levels>().pixels[level - 1][art.id];
+    const int step = 1 << level, w = (art.width + step - 1) >> level, h = (art.height + step - 1) >> level;
+    if (px.empty()) {
+        px.resize(std::size_t(w) * std::size_t(h) * 4);
+        const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(art.pixels.data());
+        std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(px.data());
+        for (int y = 0; y < h; ++y) {
+            const int sy = std::min(y * step + step / 2, art.height - 1);
+            for (int x = 0; x < w; ++x) dst[std::size_t(y) * w + x] = src[std::size_t(sy) * art.width + std::min(x * step + step / 2, art.width - 1)];
+        }
+    }
+    return {px.data(), w, h};
+}
+
+// On the software renderer a puppet is rasterised here, straight into the screen's pixels: SDL's
+// generic triangles cost some 45 blits a pixel. Masked puppets keep the list's clipping.
+bool RasterPuppetMesh(DrawList& list, const PuppetMesh& mesh, Color tint) {
+    if (!list.snapsToPixels() || list.masked() || !mesh.art) return false;
+    const SkeletonArt& art = *mesh.art;
+    if (art.width <= 0 || art.height <= 0 || art.pixels.size() < std::size_t(art.width) * std::size_t(art.height) * 4) return false;
+    RasterTarget target;
+    list.Flush();   // what the list holds draws first
+    if (!SoftwareTargetOf(list.device(), target)) return false;
+    static thread_local std::vector<RasterVertex> verts;
+    verts.resize(mesh.vertices.size());
+    const Color listTint = list.tint();
+    const float w = float(art.width), h = float(art.height);
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const PuppetVertex& v = mesh.vertices[i];
+        const Vector2 p = list.ToScreen(v.position);
+        verts[i] = {p.x, p.y, v.uv.x * w, v.uv.y * h, PackArgb(v.color * tint * listTint)};
+    }
+    const int n = static_cast<int>(verts.size());
+    const std::size_t count = mesh.indices.size() / 3 * 3;
+    double screenArea = 0, texelArea = 0;
+    for (std::size_t t = 0; t < count; t += 3) {
+        const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+        if (a >= std::uint32_t(n) || b >= std::uint32_t(n) || c >= std::uint32_t(n)) continue;
+        const RasterVertex &va = verts[a], &vb = verts[b], &vc = verts[c];
+        const float pa[2] = {va.x, va.y}, pb[2] = {vb.x, vb.y}, pc[2] = {vc.x, vc.y};
+        list.CountDrawn(pa, pb, pc);
+        screenArea += std::fabs(double(vb.x - va.x) * (vc.y - va.y) - double(vc.x - va.x) * (vb.y - va.y));
+        texelArea += std::fabs(double(vb.u - va.u) * (vc.v - va.v) - double(vc.u - va.u) * (vb.v - va.v));
+    }
+    // Atlas texels a screen pixel spans; the level that still has at least one a pixel.
+    const double span = screenArea > 0 ? std::sqrt(texelArea / screenArea) : 1;
+    int level = 0;
+    while (level < kMaxAtlasLevel && span >= double(2 << level)) ++level;
+    if (level > 0) {
+        const float k = 1.0f / float(1 << level);
+        for (RasterVertex& v : verts) {
+            v.u *= k;
+            v.v *= k;
+        }
+    }
+    RasterTriangles(target, AtlasLevel(art, level), verts.data(), n, mesh.indices.data(), static_cast<int>(count));
+    return true;
+}
+}  // namespace
+
 void SubmitPuppetMesh(DrawList& list, const PuppetMesh& mesh, Color tint) {
     if (mesh.indices.empty()) return;
+    if (RasterPuppetMesh(list, mesh, tint)) return;
     std::shared_ptr<Texture> tex = AtlasTexture(mesh.art);
     if (!tex) return;
     static thread_local std::vector<DrawVertex> verts;

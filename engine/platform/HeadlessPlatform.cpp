@@ -12,6 +12,7 @@
 #include "engine/input/EventSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -35,6 +36,7 @@ bool HeadlessPlatform::Open(const PlatformOptions& o) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SetSoftwareTarget(renderer_, surface_);
     RenderPipeline::BeginDevice(renderer_);
     area_ = GameArea(w, h);
     Screen::SetSize(area_.width, area_.height);
@@ -50,6 +52,7 @@ bool HeadlessPlatform::Open(const PlatformOptions& o) {
 void HeadlessPlatform::Close() {
     DetachFromFrame();
     if (surface_) {
+        SetSoftwareTarget(renderer_, nullptr);
         SDL_FreeSurface(surface_);
         surface_ = nullptr;
     }

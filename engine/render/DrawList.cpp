@@ -271,6 +271,18 @@ void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* i
     EmitVertices(v, vertexCount, indices, indexCount);
 }
 
+Vector2 DrawList::ToScreen(Vector2 p) const {
+    if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+    float sx = p.x * scale_ + offX_, sy = float(height_) - (p.y * scale_ + offY_);
+    if (snap_) return {std::round(sx), std::round(sy)};
+    return {sx, sy};
+}
+
+void DrawList::CountDrawn(const float* a, const float* b, const float* c) {
+    ++triangles_;
+    covered_ += ScreenArea(a, b, c, static_cast<float>(width_), static_cast<float>(height_));
+}
+
 void DrawList::EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
     const int base = static_cast<int>(xy_.size() / 2);
     const float h = float(height_);

@@ -66,6 +66,15 @@ public:
     // the software renderer's load, and what its benchmarks hold against a plain blit.
     double coveredPixels() const { return covered_; }
 
+    // --- Drawing beside the list (a renderer that rasterises on the CPU itself) ---
+    SDL_Renderer* device() const { return renderer_; }
+    bool masked() const { return maskMode_ != SpriteMaskInteraction::None && masks_; }
+    bool snapsToPixels() const { return snap_; }
+    // View space to screen pixels (origin top-left, y down), exactly where the list puts a vertex.
+    Vector2 ToScreen(Vector2 p) const;
+    // A screen triangle drawn beside the list: counted in triangles() and coveredPixels().
+    void CountDrawn(const float* a, const float* b, const float* c);
+
 private:
     struct OutVertex { float x, y; std::uint32_t rgba; float u, v; };
     void Emit(Texture* texture, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);

@@ -1,0 +1,378 @@
+#include "engine/render/SoftwareRaster.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+struct Registered {
+    SDL_Renderer* renderer;
+    SDL_Surface* surface;
+};
+std::vector<Registered>& Targets() {
+    static auto* t = new std::vector<Registered>();   // platforms close after statics may be gone
+    return *t;
+}
+
+// Corners farther out than this are no picture anyone sees; they would only overflow the maths.
+constexpr long kMaxCoordinate = 1L << 24;
+
+// An edge from its upper to its lower corner, walked a row at a time: the first pixel whose
+// centre is at or right of it. Two triangles sharing the edge walk the same columns from the
+// same corners, so they meet with no gap and no overlap. With N = 2(2y + 1 - 2y0)dx - 2dy and
+// D = 4dy the column is x0 + ceil(N / D), kept as a quotient and remainder (no division a row).
+struct Edge {
+    std::int64_t x0 = 0, y0 = 0, dx = 0, dy = 0;   // dy > 0 when walked
+    std::int64_t q = 0, r = 0, D = 1, stepQ = 0, stepR = 0;   // N = q D - r, 0 <= r < D
+    void Start(std::int64_t y) {
+        D = 4 * dy;
+        const std::int64_t n = 2 * (2 * y + 1 - 2 * y0) * dx - 2 * dy;
+        // Divisions in floating point (far cheaper than 64-bit integer ones a triangle),
+        // made exact by the remainders.
+        q = static_cast<std::int64_t>(std::ceil(double(n) / double(D)));
+        r = q * D - n;
+        while (r < 0) r += D, ++q;
+        while (r >= D) r -= D, --q;
+        // One row adds 4 dx to N: stepQ whole D and stepR more (floor division).
+        const std::int64_t s = 4 * dx;
+        stepQ = static_cast<std::int64_t>(std::floor(double(s) / double(D)));
+        stepR = s - stepQ * D;
+        while (stepR < 0) stepR += D, --stepQ;
+        while (stepR >= D) stepR -= D, ++stepQ;
+    }
+    std::int64_t column() const { return x0 + q; }
+    void Next() {
+        q += stepQ;
+        r -= stepR;
+        if (r < 0) {
+            r += D;
+            ++q;
+        }
+    }
+};
+Edge MakeEdge(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    if (by < ay) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    Edge e;
+    e.x0 = ax;
+    e.y0 = ay;
+    e.dx = bx - ax;
+    e.dy = by - ay;
+    return e;
+}
+
+std::uint32_t RgbaToArgb(std::uint32_t t) {   // bytes r, g, b, a in memory (little-endian)
+    return (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu);
+}
+
+// dst * (255 - a) / 255 on all four channels, two at a time.
+std::uint32_t Fade(std::uint32_t d, std::uint32_t inv) {
+    std::uint32_t rb = (d & 0x00FF00FFu) * inv, ag = ((d >> 8) & 0x00FF00FFu) * inv;
+    rb = ((rb + 0x00800080u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = (ag + 0x00800080u + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// A premultiplied texel times a straight colour: channels by colour x alpha, alpha by alpha.
+// `k` holds the four factors in 1/65536 (a, r, g, b).
+std::uint32_t Modulate(std::uint32_t s, const std::uint32_t k[4]) {
+    const std::uint32_t a = ((s >> 24) * k[0] + 0x8000u) >> 16, r = (((s >> 16) & 0xFFu) * k[1] + 0x8000u) >> 16,
+                        g = (((s >> 8) & 0xFFu) * k[2] + 0x8000u) >> 16, b = ((s & 0xFFu) * k[3] + 0x8000u) >> 16;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void Factors(std::uint32_t argb, std::uint32_t k[4]) {
+    const std::uint32_t a = argb >> 24;
+    k[0] = (a * 65536u + 127u) / 255u;
+    for (int i = 1; i < 4; ++i) {
+        const std::uint32_t c = (argb >> (8 * (3 - i))) & 0xFFu;
+        k[i] = static_cast<std::uint32_t>((std::uint64_t(c) * a * 65536u + 32512u) / 65025u);
+    }
+}
+
+std::uint32_t PackFloat(const float c[4]) {
+    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    return (b(c[0]) << 24) | (b(c[1]) << 16) | (b(c[2]) << 8) | b(c[3]);
+}
+
+#if defined(__SSE2__)
+// Four texels over four screen pixels, source-over, untinted: the common case of a puppet
+// drawn in its own colours. Texels come in as RGBA bytes, go out as ARGB.
+// px * k / 255, rounded, per 16-bit word (both at most 255).
+__m128i Scale255(__m128i px16, __m128i k) {
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(px16, k), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+__m128i RgbaToArgbFour(__m128i raw) {
+    return _mm_or_si128(_mm_and_si128(raw, _mm_set1_epi32(int(0xFF00FF00u))),
+                        _mm_or_si128(_mm_and_si128(_mm_slli_epi32(raw, 16), _mm_set1_epi32(0x00FF0000)),
+                                     _mm_and_si128(_mm_srli_epi32(raw, 16), _mm_set1_epi32(0xFF))));
+}
+
+// Four premultiplied ARGB pixels over four screen pixels.
+void OverFour(std::uint32_t* dst, __m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(s, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+        return;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), alpha);
+    const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));   // per pixel: two words
+    const __m128i lo = Scale255(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv2, inv2));
+    const __m128i hi = Scale255(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv2, inv2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
+}
+
+// Four texels (RGBA bytes) over four screen pixels, source-over; `tint` (null: none) holds the
+// colour's factors as words b, g, r, a twice, each channel's already times the alpha.
+void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(raw, 24), zero)) == 0xFFFF) return;
+    __m128i s = RgbaToArgbFour(raw);
+    if (tint) s = _mm_packus_epi16(Scale255(_mm_unpacklo_epi8(s, zero), *tint), Scale255(_mm_unpackhi_epi8(s, zero), *tint));
+    OverFour(dst, s);
+}
+#endif
+
+struct Tri {
+    std::int64_t x[3], y[3];
+};
+
+void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVertex* p[3]) {
+    Tri tri;
+    for (int i = 0; i < 3; ++i) {
+        const long x = std::lround(p[i]->x), y = std::lround(p[i]->y);
+        if (std::labs(x) > kMaxCoordinate || std::labs(y) > kMaxCoordinate) return;
+        tri.x[i] = x;
+        tri.y[i] = y;
+    }
+    const std::int64_t det = (tri.x[1] - tri.x[0]) * (tri.y[2] - tri.y[0]) - (tri.x[2] - tri.x[0]) * (tri.y[1] - tri.y[0]);
+    if (det == 0) return;
+    // Top, middle and bottom corners.
+    int o[3] = {0, 1, 2};
+    auto above = [&](int a, int b) { return tri.y[a] != tri.y[b] ? tri.y[a] < tri.y[b] : tri.x[a] < tri.x[b]; };
+    if (above(o[1], o[0])) std::swap(o[0], o[1]);
+    if (above(o[2], o[1])) std::swap(o[1], o[2]);
+    if (above(o[1], o[0])) std::swap(o[0], o[1]);
+    const std::int64_t yTop = tri.y[o[0]], yMid = tri.y[o[1]], yBot = tri.y[o[2]];
+    const std::int64_t rowBegin = std::max<std::int64_t>(yTop, t.clipY0), rowEnd = std::min<std::int64_t>(yBot, t.clipY1);
+    if (rowBegin >= rowEnd) return;
+    Edge longEdge = MakeEdge(tri.x[o[0]], tri.y[o[0]], tri.x[o[2]], tri.y[o[2]]);
+    Edge upper = MakeEdge(tri.x[o[0]], tri.y[o[0]], tri.x[o[1]], tri.y[o[1]]);
+    Edge lower = MakeEdge(tri.x[o[1]], tri.y[o[1]], tri.x[o[2]], tri.y[o[2]]);
+    // Is the middle corner left of the long edge?
+    const std::int64_t side = (tri.x[o[2]] - tri.x[o[0]]) * (tri.y[o[1]] - tri.y[o[0]]) -
+                              (tri.y[o[2]] - tri.y[o[0]]) * (tri.x[o[1]] - tri.x[o[0]]);
+    const bool midLeft = side > 0;
+
+    // Affine texture (and colour) gradients over the screen, from the first corner.
+    const double inv = 1.0 / double(det);
+    const double ex1 = double(tri.x[1] - tri.x[0]), ey1 = double(tri.y[1] - tri.y[0]);
+    const double ex2 = double(tri.x[2] - tri.x[0]), ey2 = double(tri.y[2] - tri.y[0]);
+    auto gradient = [&](double a0, double a1, double a2, double& ddx, double& ddy) {
+        ddx = ((a1 - a0) * ey2 - (a2 - a0) * ey1) * inv;
+        ddy = ((a2 - a0) * ex1 - (a1 - a0) * ex2) * inv;
+    };
+    double dudx, dudy, dvdx, dvdy;
+    gradient(p[0]->u, p[1]->u, p[2]->u, dudx, dudy);
+    gradient(p[0]->v, p[1]->v, p[2]->v, dvdx, dvdy);
+    const bool flat = p[0]->argb == p[1]->argb && p[0]->argb == p[2]->argb;
+    const bool white = flat && p[0]->argb == 0xFFFFFFFFu;
+    if (flat && (p[0]->argb >> 24) == 0) return;
+    std::uint32_t k[4] = {};
+    if (!white) Factors(p[0]->argb, k);
+#if defined(__SSE2__)
+    __m128i tintWords = _mm_setzero_si128();
+    if (flat && !white) {
+        const std::uint32_t c = p[0]->argb, a = c >> 24;
+        auto f = [a](std::uint32_t ch) { return short((ch * a + 127) / 255); };
+        const short fa = short(a), fr = f((c >> 16) & 0xFFu), fg = f((c >> 8) & 0xFFu), fb = f(c & 0xFFu);
+        tintWords = _mm_set_epi16(fa, fr, fg, fb, fa, fr, fg, fb);
+    }
+#endif
+    double dcdx[4] = {}, dcdy[4] = {}, c0[4] = {};
+    if (!flat)
+        for (int i = 0; i < 4; ++i) {
+            const int sh = 8 * (3 - i);
+            const double a0 = (p[0]->argb >> sh) & 0xFFu, a1 = (p[1]->argb >> sh) & 0xFFu, a2 = (p[2]->argb >> sh) & 0xFFu;
+            c0[i] = a0;
+            gradient(a0, a1, a2, dcdx[i], dcdy[i]);
+        }
+
+    const std::uint32_t* texels = reinterpret_cast<const std::uint32_t*>(img.rgba);
+    const std::int32_t maxU = img.width - 1, maxV = img.height - 1;
+    const std::int64_t limU = (std::int64_t(img.width) << 16) - 1, limV = (std::int64_t(img.height) << 16) - 1;
+    constexpr double kFix = 65536.0;
+    const std::int32_t du = static_cast<std::int32_t>(std::lround(dudx * kFix)), dv = static_cast<std::int32_t>(std::lround(dvdx * kFix));
+    const std::ptrdiff_t texStride = img.width;
+    const std::int64_t baseU = std::llround((p[0]->u + 0.5 * (dudx + dudy)) * kFix), baseV = std::llround((p[0]->v + 0.5 * (dvdx + dvdy)) * kFix);
+    const std::int64_t duy = std::llround(dudy * kFix), dvy = std::llround(dvdy * kFix);
+    // Every sample lies within the corners' texture coordinates; when those keep a quarter
+    // texel from the atlas's sides (more than the fixed-point steps can drift over a screen),
+    // no sample needs clamping.
+    bool hullInside = true;
+    for (int i = 0; i < 3; ++i)
+        hullInside = hullInside && p[i]->u >= 0.25f && p[i]->v >= 0.25f && p[i]->u <= float(img.width) - 0.25f &&
+                     p[i]->v <= float(img.height) - 0.25f;
+
+    // One span: `clamped` when its ends may fall outside the atlas (rounding at a part's rim).
+    auto span = [&](std::uint32_t* dst, std::int64_t x0, std::int64_t x1, std::int32_t fu, std::int32_t fv, double py,
+                    auto clamped, auto tinted) {
+        std::int64_t x = x0;
+#if defined(__SSE2__)
+        if (!decltype(clamped)::value && (!decltype(tinted)::value || flat)) {
+            const __m128i* tint = decltype(tinted)::value ? &tintWords : nullptr;
+            for (; x + 4 <= x1; x += 4) {
+                // Lanes built in registers: a vector load of four scalar stores would stall.
+                __m128i lane[4];
+                for (int i = 0; i < 4; ++i, fu += du, fv += dv) {
+                    std::int32_t raw;
+                    std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
+                    lane[i] = _mm_cvtsi32_si128(raw);
+                }
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+            }
+            // The last one to three pixels as a lane too, padded with clear texels (which leave
+            // the pixels they land on as they were), where the row has room for four.
+            if (x < x1 && x + 4 <= t.clipX1) {
+                __m128i lane[4];
+                for (int i = 0; i < 4; ++i, fu += du, fv += dv) {
+                    std::int32_t raw = 0;
+                    if (x + i < x1) std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
+                    lane[i] = _mm_cvtsi32_si128(raw);
+                }
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+                return;
+            }
+        }
+#endif
+        for (; x < x1; ++x, fu += du, fv += dv) {
+            std::int32_t tu = fu >> 16, tv = fv >> 16;
+            if constexpr (decltype(clamped)::value) {
+                tu = std::clamp(tu, 0, maxU);
+                tv = std::clamp(tv, 0, maxV);
+            }
+            std::uint32_t raw;
+            std::memcpy(&raw, texels + std::ptrdiff_t(tv) * texStride + tu, 4);
+            if ((raw >> 24) == 0) continue;
+            std::uint32_t s = RgbaToArgb(raw);
+            if constexpr (decltype(tinted)::value) {
+                if (!flat) {
+                    float c[4];
+                    const double cx = double(x - tri.x[0]) + 0.5;
+                    for (int i = 0; i < 4; ++i) c[i] = float(c0[i] + dcdx[i] * cx + dcdy[i] * py);
+                    Factors(PackFloat(c), k);
+                }
+                s = Modulate(s, k);
+            }
+            const std::uint32_t a = s >> 24;
+            std::uint32_t& d = dst[x];
+            d = a == 255 ? s : s + Fade(d, 255 - a);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+
+    longEdge.Start(rowBegin);
+    if (upper.dy > 0) upper.Start(std::min(rowBegin, yMid));
+    if (lower.dy > 0) lower.Start(std::max(rowBegin, yMid));
+    for (std::int64_t y = rowBegin; y < rowEnd; ++y) {
+        const bool top = y < yMid;
+        Edge& shortEdge = top ? upper : lower;
+        std::int64_t xl = longEdge.column(), xr = shortEdge.column();
+        longEdge.Next();
+        shortEdge.Next();
+        if (midLeft) std::swap(xl, xr);
+        xl = std::max<std::int64_t>(xl, t.clipX0);
+        xr = std::min<std::int64_t>(xr, t.clipX1);
+        if (xl >= xr) continue;
+        const double py = double(y - tri.y[0]) + 0.5;
+        // 16.16 fixed point from the first corner's pixel centre; atlases stay far below 32768
+        // texels a side, and rows far from the atlas are held to its neighbourhood.
+        auto fixedAt = [&](std::int64_t base, std::int64_t dx, std::int64_t dy) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(base + dx * (xl - tri.x[0]) + dy * (y - tri.y[0]), -65536, 32767LL << 16));
+        };
+        const std::int32_t fu = fixedAt(baseU, du, duy), fv = fixedAt(baseV, dv, dvy);
+        bool inside = hullInside;
+        if (!inside) {
+            const std::int64_t n = xr - xl - 1;
+            const std::int64_t endU = fu + std::int64_t(du) * n, endV = fv + std::int64_t(dv) * n;
+            inside = fu >= 0 && fv >= 0 && endU >= 0 && endV >= 0 && fu <= limU && fv <= limV && endU <= limU && endV <= limV;
+        }
+        std::uint32_t* dst = t.pixels + (y + t.originY) * t.stride + t.originX;
+        if (white) {
+            if (inside) span(dst, xl, xr, fu, fv, py, No{}, No{});
+            else span(dst, xl, xr, fu, fv, py, Yes{}, No{});
+        } else {
+            if (inside) span(dst, xl, xr, fu, fv, py, No{}, Yes{});
+            else span(dst, xl, xr, fu, fv, py, Yes{}, Yes{});
+        }
+    }
+}
+
+}  // namespace
+
+void SetSoftwareTarget(SDL_Renderer* renderer, SDL_Surface* surface) {
+    auto& t = Targets();
+    std::erase_if(t, [renderer](const Registered& r) { return r.renderer == renderer; });
+    if (renderer && surface) t.push_back({renderer, surface});
+}
+
+bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
+    if (!renderer) return false;
+    SDL_Surface* surface = nullptr;
+    for (const Registered& r : Targets())
+        if (r.renderer == renderer) surface = r.surface;
+    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4) return false;
+    const Uint32 f = surface->format->format;
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
+    if (SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    if (sx != 1 || sy != 1) return false;
+    SDL_Rect vp;
+    SDL_RenderGetViewport(renderer, &vp);
+    if (SDL_RenderFlush(renderer) != 0) return false;
+    out.pixels = static_cast<std::uint32_t*>(surface->pixels);
+    out.stride = surface->pitch / 4;
+    out.originX = vp.x;
+    out.originY = vp.y;
+    out.clipX0 = std::max(0, -vp.x);
+    out.clipY0 = std::max(0, -vp.y);
+    out.clipX1 = std::min(vp.w, surface->w - vp.x);
+    out.clipY1 = std::min(vp.h, surface->h - vp.y);
+    return out.clipX0 < out.clipX1 && out.clipY0 < out.clipY1;
+}
+
+void RasterTriangles(const RasterTarget& target, const RasterImage& image, const RasterVertex* vertices, int vertexCount,
+                     const std::uint32_t* indices, int indexCount) {
+    if (!target.pixels || !image.rgba || image.width <= 0 || image.height <= 0) return;
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        const RasterVertex* p[3];
+        bool ok = true;
+        for (int j = 0; j < 3; ++j) {
+            const std::uint32_t n = indices[i + j];
+            if (n >= static_cast<std::uint32_t>(vertexCount)) ok = false;
+            else p[j] = &vertices[n];
+        }
+        if (ok) DrawTriangle(target, image, p);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// Textured triangles rasterised on the CPU straight into the software renderer's pixels.
+// SDL's generic geometry path costs tens of nanoseconds a pixel on the software renderer; a
+// puppet is hundreds of small textured triangles, so drawing them here (after SDL's queue is
+// flushed, which keeps the draw order) makes a crowd of puppets about as cheap as blitting them.
+//
+// Coverage follows pixel centres with a top-left rule on whole-pixel corners (what the list
+// snaps to on the software renderer): triangles sharing an edge meet with no gap and no pixel
+// drawn twice. Texels are sampled nearest, as SDL's software renderer does.
+//
+// Index
+//   RasterTarget            the software renderer's pixels and the part of them drawn into
+//   SetSoftwareTarget       a platform tells which surface a software renderer draws into
+//   SoftwareTargetOf        that surface, flushed and ready, when drawing beside SDL is the same
+//   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept)
+//   RasterTriangles         textured, tinted triangles blended source-over into a target
+#pragma once
+#include <cstdint>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+struct RasterTarget {
+    std::uint32_t* pixels = nullptr;   // ARGB, row 0 at the top
+    int stride = 0;                    // pixels from one row to the next
+    int originX = 0, originY = 0;      // where screen (0, 0) is in the pixels
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;   // screen pixels drawn into: [x0, x1) x [y0, y1)
+};
+
+// `surface` null forgets the renderer (before either is destroyed).
+void SetSoftwareTarget(SDL_Renderer* renderer, SDL_Surface* surface);
+// False when the renderer draws somewhere we cannot write ourselves (a GPU, a texture target,
+// a scaled or clipped view, an unusual pixel format); otherwise flushes SDL's queued drawing.
+bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out);
+
+struct RasterImage {
+    const std::uint8_t* rgba = nullptr;   // premultiplied, rows top to bottom, no padding
+    int width = 0, height = 0;
+};
+
+struct RasterVertex {
+    float x = 0, y = 0;          // screen pixels, y down; rounded to whole pixels
+    float u = 0, v = 0;          // texels
+    std::uint32_t argb = 0;      // straight-alpha colour multiplying the texels
+};
+
+// Triangles by index triples; indices outside `vertexCount` are skipped.
+void RasterTriangles(const RasterTarget& target, const RasterImage& image, const RasterVertex* vertices, int vertexCount,
+                     const std::uint32_t* indices, int indexCount);
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+// Triangles rasterised straight into memory: coverage of shared edges, texture mapping, tints
+// and clipping, checked pixel by pixel against what each pixel's centre says.
+#include "engine/render/SoftwareRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// A canvas with a sentinel border, so writes outside the clip show up.
+struct Canvas {
+    static constexpr int kBorder = 4;
+    int w, h;
+    std::vector<std::uint32_t> px;
+    Canvas(int width, int height, std::uint32_t fill = 0xFF000000u)
+        : w(width), h(height), px(std::size_t(width + 2 * kBorder) * std::size_t(height + 2 * kBorder), 0xDEADBEEFu) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) at(x, y) = fill;
+    }
+    std::uint32_t& at(int x, int y) { return px[std::size_t(y + kBorder) * std::size_t(w + 2 * kBorder) + std::size_t(x + kBorder)]; }
+    RasterTarget target() {
+        RasterTarget t;
+        t.pixels = px.data();
+        t.stride = w + 2 * kBorder;
+        t.originX = t.originY = kBorder;
+        t.clipX1 = w;
+        t.clipY1 = h;
+        return t;
+    }
+};
+
+std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    std::vector<std::uint8_t> px(std::size_t(w) * std::size_t(h) * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+// Side of p against a->b: > 0 left of it on screen (y down), 0 on it.
+double Side(double ax, double ay, double bx, double by, double px, double py) {
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+TEST(SoftwareRaster, FanSharingEdgesCoversEachInsidePixelOnceAndNothingOutside) {
+    // Twelve triangles around a centre, corners on a ragged convex ring: steep, shallow, level,
+    // leftward and rightward edges, every inner edge shared by two triangles. Half-transparent white over
+    // black shows a pixel drawn twice (brighter) or not at all (black).
+    Canvas c(64, 64);
+    const auto tex = Solid(1, 1, 128, 128, 128, 128);
+    const int ring[][2] = {{61, 40}, {52, 52}, {38, 58}, {25, 58}, {11, 50}, {4, 38}, {6, 24}, {12, 12}, {26, 6}, {42, 6}, {53, 14}, {60, 26}};
+    const int n = 12;
+    std::vector<RasterVertex> v{{31, 33, 0.5f, 0.5f, 0xFFFFFFFFu}};
+    for (const auto& p : ring) v.push_back({float(p[0]), float(p[1]), 0.5f, 0.5f, 0xFFFFFFFFu});
+    std::vector<std::uint32_t> idx;
+    for (int i = 0; i < n; ++i) idx.insert(idx.end(), {0u, std::uint32_t(1 + i), std::uint32_t(1 + (i + 1) % n)});
+    RasterTriangles(c.target(), {tex.data(), 1, 1}, v.data(), int(v.size()), idx.data(), int(idx.size()));
+
+    int inside = 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const std::uint32_t p = c.at(x, y);
+            EXPECT_TRUE(p == 0xFF000000u || p == 0xFF808080u) << x << "," << y << " drawn more than once: " << std::hex << p;
+            // Where the centre is plainly inside or outside the ring, coverage must agree.
+            double minSide = 1e9;
+            for (int i = 0; i < n; ++i) {
+                const auto& a = ring[i];
+                const auto& b = ring[(i + 1) % n];
+                minSide = std::min(minSide, Side(a[0], a[1], b[0], b[1], x + 0.5, y + 0.5) /
+                                                std::hypot(double(b[0] - a[0]), double(b[1] - a[1])));
+            }
+            if (minSide > 1e-6) {
+                ++inside;
+                EXPECT_EQ(p, 0xFF808080u) << x << "," << y << " inside but not drawn";
+            } else if (minSide < -1e-6) {
+                EXPECT_EQ(p, 0xFF000000u) << x << "," << y << " outside but drawn";
+            }
+        }
+    EXPECT_GT(inside, 2000);
+}
+
+TEST(SoftwareRaster, MapsTexelsNearestAndMultipliesTheVertexColour) {
+    // A 4x4 texture of distinct opaque texels on an upright 8x8 quad: each texel covers 2x2.
+    std::vector<std::uint8_t> tex(16 * 4);
+    for (std::size_t i = 0; i < 16; ++i) {
+        tex[4 * i] = std::uint8_t(i * 16);
+        tex[4 * i + 1] = std::uint8_t(255 - i * 16);
+        tex[4 * i + 2] = 40;
+        tex[4 * i + 3] = 255;
+    }
+    struct Case {
+        std::uint32_t colour;
+        std::uint32_t (*expect)(int texel);
+    } cases[] = {
+        {0xFFFFFFFFu, [](int i) { return 0xFF000000u | std::uint32_t(i * 16) << 16 | std::uint32_t(255 - i * 16) << 8 | 40u; }},
+        // Half-transparent red: green and blue gone, red halved by the alpha, over black.
+        {0x80FF0000u, [](int i) { return 0xFF000000u | std::uint32_t(std::lround(i * 16 * 128 / 255.0)) << 16; }},
+    };
+    for (const Case& k : cases) {
+        Canvas c(8, 8);
+        std::vector<RasterVertex> v{{0, 0, 0, 0, k.colour}, {8, 0, 4, 0, k.colour}, {8, 8, 4, 4, k.colour}, {0, 8, 0, 4, k.colour}};
+        const std::uint32_t idx[] = {0, 1, 2, 0, 2, 3};
+        RasterTriangles(c.target(), {tex.data(), 4, 4}, v.data(), 4, idx, 6);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint32_t want = k.expect((y / 2) * 4 + x / 2), got = c.at(x, y);
+                for (int sh = 0; sh < 32; sh += 8)   // rounding of one step either way
+                    EXPECT_LE(std::abs(int((want >> sh) & 0xFF) - int((got >> sh) & 0xFF)), 1)
+                        << x << "," << y << " colour " << std::hex << k.colour << " got " << got << " want " << want;
+            }
+    }
+}
+
+TEST(SoftwareRaster, ClipsToTheTargetAndSkipsBadTrianglesAndTexels) {
+    // Far past every side, texture coordinates past the atlas, a bad index and a corner
+    // nowhere near the screen: the canvas fills and nothing outside it is touched.
+    Canvas c(16, 12);
+    const auto tex = Solid(2, 2, 255, 255, 255, 255);
+    std::vector<RasterVertex> v{{-40, -30, -3, -3, 0xFFFFFFFFu}, {60, -30, 9, -3, 0xFFFFFFFFu}, {60, 50, 9, 9, 0xFFFFFFFFu},
+                                {-40, 50, -3, 9, 0xFFFFFFFFu}, {1e12f, 5, 0, 0, 0xFFFFFFFFu}};
+    const std::uint32_t idx[] = {0, 1, 2, 0, 2, 3, 0, 1, 7, 0, 4, 2};
+    RasterTriangles(c.target(), {tex.data(), 2, 2}, v.data(), int(v.size()), idx, 12);
+    for (int y = -Canvas::kBorder; y < c.h + Canvas::kBorder; ++y)
+        for (int x = -Canvas::kBorder; x < c.w + Canvas::kBorder; ++x) {
+            const bool in = x >= 0 && y >= 0 && x < c.w && y < c.h;
+            EXPECT_EQ(c.at(x, y), in ? 0xFFFFFFFFu : 0xDEADBEEFu) << x << "," << y;
+        }
+}
+
+}  // namespace
