@@ -192,4 +192,9 @@ void BuildParentalArea(GameObject& menuCanvas) {
 
 }  // namespace
 
-void RegisterParentalParts() { AddMainMenuPart(BuildParentalArea); }
+void RegisterParentalParts() {
+    AddMainMenuPart(BuildParentalArea);
+    AddMainMenuArt({"art/parental/btn_parental.svg", "art/parental/panel.svg", "art/parental/solution_box.svg",
+                    "art/parental/btn_digit.svg", "art/parental/panel_wide.svg", "art/parental/btn_link.svg",
+                    "art/parental/btn_social.svg"});
+}

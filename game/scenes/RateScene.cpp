@@ -86,4 +86,8 @@ void BuildRateParts(GameObject& menuCanvas) {
 
 }  // namespace
 
-void RegisterRateParts() { AddMainMenuPart(BuildRateParts); }
+void RegisterRateParts() {
+    AddMainMenuPart(BuildRateParts);
+    AddMainMenuArt({"art/rate/btn_menu_rate.svg", "art/rate/panel.svg", "art/rate/stars.svg", "art/rate/btn_rate.svg",
+                    "art/rate/btn_never.svg"});
+}

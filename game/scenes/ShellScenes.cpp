@@ -1,5 +1,6 @@
 #include "game/scenes/ShellScenes.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,6 +53,7 @@ constexpr const char* kMenuRoar = "roar_small";
 struct ShellParts {
     std::vector<std::function<void(GameObject&)>> services, menu;
     std::vector<std::function<void(GameObject&, MainGame&)>> root;
+    std::vector<std::string> menuArt;  // registered before any load; read by the menu's prepare step
 };
 ShellParts& Parts() { return engine::Context::Current().Get<ShellParts>(); }
 std::vector<std::function<void(GameObject&)>>& ServicesParts() { return Parts().services; }
@@ -70,6 +72,13 @@ ShellAssets MakeShellAssets() {
     ShellAssets a;
     for (const char* art : kArt) a.art.push_back(Art(art));
     for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) a.sounds.push_back(Synth::Load(recipe));
+    return a;
+}
+
+// The menu also makes the art of the parts other areas add to it.
+ShellAssets MakeMenuAssets() {
+    ShellAssets a = MakeShellAssets();
+    for (const std::string& file : Parts().menuArt) a.art.push_back(Art(file));
     return a;
 }
 
@@ -123,6 +132,12 @@ void AddServicesPart(std::function<void(GameObject& services)> part) {
 
 void AddMainMenuPart(std::function<void(GameObject& menuCanvas)> part) {
     if (part) MenuParts().push_back(std::move(part));
+}
+
+void AddMainMenuArt(std::vector<std::string> files) {
+    auto& art = Parts().menuArt;
+    for (std::string& f : files)
+        if (std::find(art.begin(), art.end(), f) == art.end()) art.push_back(std::move(f));
 }
 
 void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
@@ -221,7 +236,7 @@ std::shared_ptr<const AnimatorController> SettingsPanelController(Ref<GameObject
 }
 
 void BuildMainMenu(Scene) {
-    HoldForScene(g_menuAssets.Take(MakeShellAssets));
+    HoldForScene(g_menuAssets.Take(MakeMenuAssets));
     BuildPersistentRoot();
 
     GameObject* canvas = MakeCanvas("MenuCanvas", nullptr, 0);
@@ -327,5 +342,5 @@ void BuildMainMenu(Scene) {
 
 void RegisterShellScenes() {
     BuildSettings::Register({0, ShellNames::kSplashScene, [] { g_splashAssets.Prepare(MakeShellAssets); }, BuildSplash});
-    BuildSettings::Register({1, ShellNames::kMenuScene, [] { g_menuAssets.Prepare(MakeShellAssets); }, BuildMainMenu});
+    BuildSettings::Register({1, ShellNames::kMenuScene, [] { g_menuAssets.Prepare(MakeMenuAssets); }, BuildMainMenu});
 }

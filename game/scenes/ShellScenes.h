@@ -4,6 +4,8 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
+#include <string>
 
 namespace engine {
 class GameObject;
@@ -30,6 +32,9 @@ void AddServicesPart(std::function<void(engine::GameObject& services)> part);
 // And for the main menu's canvas (the rating button, the parents' door, the cross-promotion
 // button): parts run after the menu's own elements, below the settings panel.
 void AddMainMenuPart(std::function<void(engine::GameObject& menuCanvas)> part);
+// The art such a part draws (its files, as it names them to the scene kit's art lookup): made in
+// the menu's prepare step, off the main thread, so the menu's first frame rasterises none of it.
+void AddMainMenuArt(std::vector<std::string> files);
 
 // Names of the objects tests and automation scripts look for.
 namespace ShellNames {
