@@ -356,7 +356,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     // copy. A large picture turned on screen (the celebration's rays) is instead mapped here,
     // pixel by pixel from the screen back into the picture, into a streaming texture that SDL
     // then blends as plain copies, a band of rows at a time.
-    constexpr int kMinPixels = 96 * 96;   // smaller pictures cost little either way
+    constexpr int kMinPixels = 64 * 64;   // smaller pictures cost little either way
     constexpr int kBand = 8;              // rows per copy: tight around the turned outline
     if (!snap_ || !tex || vertexCount != 4 || indexCount != 6) return false;
     const std::uint32_t colour = Pack(v[0].color * tint_);
@@ -478,10 +478,14 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
                 const Span s = spans_[std::size_t(2 * r + t)];
                 if (s.x1 <= s.x0) continue;
                 const TurnedTriangle& tri = tris[t];
-                const double ur = tri.u0 + y * tri.dudy, vr = tri.v0 + y * tri.dvdy;
-                for (int x = s.x0; x < s.x1; ++x) {
-                    const int tx = std::clamp(int(std::floor(ur + x * tri.dudx)), rx0, rx1);
-                    const int ty = std::clamp(int(std::floor(vr + x * tri.dvdx)), ry0, ry1);
+                // Texel positions in 16.16 fixed point along the row, from the row's first pixel.
+                constexpr double kOne = 65536.0;
+                const double ur = tri.u0 + y * tri.dudy + s.x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + s.x0 * tri.dvdx;
+                std::int64_t fu = std::llround(ur * kOne), fv = std::llround(vr * kOne);
+                const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+                for (int x = s.x0; x < s.x1; ++x, fu += du, fv += dv) {
+                    const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                    const int ty = std::clamp(int(fv >> 16), ry0, ry1);
                     std::uint32_t p;
                     std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
                     if (!plain) {
