@@ -353,9 +353,11 @@ struct TurnedTriangle {
 
 bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
     // SDL's software renderer draws a textured triangle dozens of times slower than it blends a
-    // copy. A large picture turned on screen (the celebration's rays) is instead mapped here,
-    // pixel by pixel from the screen back into the picture, into a streaming texture that SDL
-    // then blends as plain copies, a band of rows at a time.
+    // copy, and blends a scaled copy through a generic path about three times slower. A large
+    // picture turned on screen (the celebration's rays) or shown at another size (the dig's
+    // covers at 720p) is instead mapped here, pixel by pixel from the screen back into the
+    // picture (nearest texel, as SDL samples), into a streaming texture that SDL then blends as
+    // plain copies: a band of rows at a time for a turned one.
     constexpr int kMinPixels = 64 * 64;   // smaller pictures cost little either way
     constexpr int kBand = 8;              // rows per copy: tight around the turned outline
     if (!snap_ || !tex || vertexCount != 4 || indexCount != 6) return false;
@@ -375,13 +377,11 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     }
     for (int i = 0; i < indexCount; ++i)
         if (indices[i] < 0 || indices[i] >= 4) return false;
-    // Upright pictures are already plain copies for SDL.
     bool upright = true;
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
         if (sx[i] != sx[j] && sy[i] != sy[j]) upright = false;
     }
-    if (upright) return false;
     std::int64_t area2 = 0;
     for (int t = 0; t < indexCount; t += 3) {
         const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
@@ -393,6 +393,15 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
         access != SDL_TEXTUREACCESS_STREAMING)
         return false;
+    if (upright) {
+        // At its own size it is a plain copy for SDL already; and a small picture on an atlas
+        // page keeps its place in the page's batch.
+        if (bus_ < 0.999f || bvs_ < 0.999f) return false;
+        const float sw = float(*std::max_element(sx, sx + 4) - *std::min_element(sx, sx + 4));
+        const float sh = float(*std::max_element(sy, sy + 4) - *std::min_element(sy, sy + 4));
+        const float tx = std::fabs(bus_) * float(tw), ty = std::fabs(bvs_) * float(th);
+        if (std::fabs(sw - tx) < 0.5f && std::fabs(sh - ty) < 0.5f) return false;
+    }
     // Pieces of one picture (its quarters) reach a shared corner through different
     // transforms, a rounding error apart; snapped apart they would leave a seam.
     for (int i = 0; i < 4; ++i) {
@@ -450,9 +459,33 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     auto* dst = static_cast<std::uint8_t*>(dstPixels);
     const std::uint32_t cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF, ca = colour >> 24;
     const bool plain = colour == 0xFFFFFFFFu;
-    spans_.resize(std::size_t(2) * kBand);
+    auto modulate = [&](std::uint32_t p) {
+        // As SDL modulates a copy: each channel times the colour, over 255.
+        const std::uint32_t a = ((p >> 24) * ca) / 255, r = (((p >> 16) & 0xFF) * cr) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    };
     std::vector<SDL_Rect> bands;
-    for (int band = by0; band < by1; band += kBand) {
+    const TurnedTriangle& first = tris[0];
+    const bool scaledOnly = upright && first.valid && first.dudy == 0 && first.dvdx == 0;
+    if (scaledOnly) {
+        // Scaled but not turned: every row reads one texel row, through one table of columns.
+        columns_.resize(std::size_t(bw));
+        for (int x = bx0; x < bx1; ++x)
+            columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
+        for (int y = by0; y < by1; ++y) {
+            const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+            auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - by0) * std::size_t(dstPitch));
+            if (plain)
+                for (int i = 0; i < bw; ++i) out[i] = in[columns_[std::size_t(i)]];
+            else
+                for (int i = 0; i < bw; ++i) out[i] = modulate(in[columns_[std::size_t(i)]]);
+        }
+        bands.push_back({bx0, by0, bw, bh});
+    }
+    spans_.resize(std::size_t(2) * kBand);
+    for (int band = by0; band < by1 && !scaledOnly; band += kBand) {
         const int rows = std::min(kBand, by1 - band);
         int lo = bx1, hi = bx0;
         for (int r = 0; r < rows; ++r)
@@ -488,13 +521,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
                     const int ty = std::clamp(int(fv >> 16), ry0, ry1);
                     std::uint32_t p;
                     std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
-                    if (!plain) {
-                        // Modulated as SDL modulates a copy: each channel times the colour, over 255.
-                        const std::uint32_t a = ((p >> 24) * ca) / 255, r2 = (((p >> 16) & 0xFF) * cr) / 255;
-                        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
-                        p = (a << 24) | (r2 << 16) | (g << 8) | b;
-                    }
-                    out[x] = p;
+                    out[x] = plain ? p : modulate(p);
                 }
             }
         }

@@ -50,12 +50,16 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
         const char* what;
         float degrees;
         bool masked;
+        Vector2 scale = {1, 1};
     };
     const Case cases[] = {
         {"upright (copied as a rectangle)", 0, false},
         {"slightly turned (rasterised as triangles)", 1, false},
         {"turned on its side", 90, false},
         {"turned and clipped by a mask", 1, true},
+        {"upright and shown smaller", 0, false, {0.66f, 0.66f}},
+        {"upright, smaller and mirrored", 0, false, {-0.66f, 0.8f}},
+        {"turned and shown smaller", 30, false, {0.5f, 0.5f}},
     };
     const int w = 1600, h = 800;
     auto sprite = Sprite::Create(Halves(w, h), kPixelsPerUnit);   // 1600 x 800 on screen
@@ -63,6 +67,7 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
         SCOPED_TRACE(c.what);
         auto* g = GameObject::Create("Big");
         g->transform()->SetEulerAngles({0, 0, c.degrees});
+        g->transform()->SetLocalScale({c.scale.x, c.scale.y, 1});
         auto* sr = g->AddComponent<SpriteRenderer>();
         sr->SetSprite(sprite);
         GameObject* mask = nullptr;
