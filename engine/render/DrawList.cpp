@@ -360,6 +360,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     // plain copies: a band of rows at a time for a turned one.
     constexpr int kMinPixels = 64 * 64;   // smaller pictures cost little either way
     constexpr int kBand = 8;              // rows per copy: tight around the turned outline
+    constexpr int kChunk = 64;            // rows in the band texture at a time, which keeps it small
     if (!snap_ || !tex || vertexCount != 4 || indexCount != 6) return false;
     const std::uint32_t colour = Pack(v[0].color * tint_);
     for (int i = 1; i < 4; ++i)
@@ -422,10 +423,11 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     turnedUsed_ = true;
     if (bx1 <= bx0 || by1 <= by0) return true;
     const int bw = bx1 - bx0, bh = by1 - by0;
-    if (!turned_ || turnedW_ < bw || turnedH_ < bh) {
+    const int chunkRows = std::min(bh, kChunk);
+    if (!turned_ || turnedW_ < bw || turnedH_ < chunkRows) {
         if (turned_) SDL_DestroyTexture(turned_);
         turnedW_ = std::max(turnedW_, bw);
-        turnedH_ = std::max(turnedH_, bh);
+        turnedH_ = std::max(turnedH_, chunkRows);
         turned_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, turnedW_, turnedH_);
         if (!turned_) {
             turnedW_ = turnedH_ = 0;
@@ -447,16 +449,9 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
                                     TurnedTriangle(sx, sy, u, w, indices[3], indices[4], indices[5])};
 
     void* srcPixels = nullptr;
-    void* dstPixels = nullptr;
-    int srcPitch = 0, dstPitch = 0;
+    int srcPitch = 0;
     if (SDL_LockTexture(tex, nullptr, &srcPixels, &srcPitch) != 0) return false;
-    SDL_Rect box{0, 0, bw, bh};
-    if (SDL_LockTexture(turned_, &box, &dstPixels, &dstPitch) != 0) {
-        SDL_UnlockTexture(tex);
-        return false;
-    }
     const auto* src = static_cast<const std::uint8_t*>(srcPixels);
-    auto* dst = static_cast<std::uint8_t*>(dstPixels);
     const std::uint32_t cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF, ca = colour >> 24;
     const bool plain = colour == 0xFFFFFFFFu;
     auto modulate = [&](std::uint32_t p) {
@@ -465,74 +460,86 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
         return (a << 24) | (r << 16) | (g << 8) | b;
     };
-    std::vector<SDL_Rect> bands;
     const TurnedTriangle& first = tris[0];
     const bool scaledOnly = upright && first.valid && first.dudy == 0 && first.dvdx == 0;
-    if (scaledOnly) {
-        // Scaled but not turned: every row reads one texel row, through one table of columns.
+    if (scaledOnly) {   // every row reads one texel row, through one table of columns
         columns_.resize(std::size_t(bw));
         for (int x = bx0; x < bx1; ++x)
             columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
-        for (int y = by0; y < by1; ++y) {
-            const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
-            auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - by0) * std::size_t(dstPitch));
-            if (plain)
-                for (int i = 0; i < bw; ++i) out[i] = in[columns_[std::size_t(i)]];
-            else
-                for (int i = 0; i < bw; ++i) out[i] = modulate(in[columns_[std::size_t(i)]]);
-        }
-        bands.push_back({bx0, by0, bw, bh});
     }
     spans_.resize(std::size_t(2) * kBand);
-    for (int band = by0; band < by1 && !scaledOnly; band += kBand) {
-        const int rows = std::min(kBand, by1 - band);
-        int lo = bx1, hi = bx0;
-        for (int r = 0; r < rows; ++r)
-            for (int t = 0; t < 2; ++t) {
-                Span s{0, 0};
-                if (tris[t].valid) {
-                    const TurnedSpan row = tris[t].Row(band + r);
-                    s = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
-                    if (s.x1 <= s.x0) s = {0, 0};
-                }
-                spans_[std::size_t(2 * r + t)] = s;
-                if (s.x1 > s.x0) {
-                    lo = std::min(lo, s.x0);
-                    hi = std::max(hi, s.x1);
-                }
+    bands_.clear();
+    // A chunk of rows at a time: locking the band texture again first draws the copies queued
+    // from it.
+    for (int c0 = by0; c0 < by1; c0 += kChunk) {
+        const int c1 = std::min(by1, c0 + kChunk);
+        void* dstPixels = nullptr;
+        int dstPitch = 0;
+        SDL_Rect box{0, 0, bw, c1 - c0};
+        if (SDL_LockTexture(turned_, &box, &dstPixels, &dstPitch) != 0) break;
+        auto* dst = static_cast<std::uint8_t*>(dstPixels);
+        bands_.clear();
+        if (scaledOnly) {
+            for (int y = c0; y < c1; ++y) {
+                const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+                const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+                auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch));
+                if (plain)
+                    for (int i = 0; i < bw; ++i) out[i] = in[columns_[std::size_t(i)]];
+                else
+                    for (int i = 0; i < bw; ++i) out[i] = modulate(in[columns_[std::size_t(i)]]);
             }
-        if (hi <= lo) continue;
-        for (int r = 0; r < rows; ++r) {
-            const int y = band + r;
-            auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - by0) * std::size_t(dstPitch)) - bx0;
-            std::fill(out + lo, out + hi, 0u);
-            for (int t = 0; t < 2; ++t) {
-                const Span s = spans_[std::size_t(2 * r + t)];
-                if (s.x1 <= s.x0) continue;
-                const TurnedTriangle& tri = tris[t];
-                // Texel positions in 16.16 fixed point along the row, from the row's first pixel.
-                constexpr double kOne = 65536.0;
-                const double ur = tri.u0 + y * tri.dudy + s.x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + s.x0 * tri.dvdx;
-                std::int64_t fu = std::llround(ur * kOne), fv = std::llround(vr * kOne);
-                const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
-                for (int x = s.x0; x < s.x1; ++x, fu += du, fv += dv) {
-                    const int tx = std::clamp(int(fu >> 16), rx0, rx1);
-                    const int ty = std::clamp(int(fv >> 16), ry0, ry1);
-                    std::uint32_t p;
-                    std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
-                    out[x] = plain ? p : modulate(p);
-                }
-            }
+            bands_.push_back({bx0, c0, bw, c1 - c0});
         }
-        bands.push_back({lo, band, hi - lo, rows});
+        for (int band = c0; band < c1 && !scaledOnly; band += kBand) {
+            const int rows = std::min(kBand, c1 - band);
+            int lo = bx1, hi = bx0;
+            for (int r = 0; r < rows; ++r)
+                for (int t = 0; t < 2; ++t) {
+                    Span sp{0, 0};
+                    if (tris[t].valid) {
+                        const TurnedSpan row = tris[t].Row(band + r);
+                        sp = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+                        if (sp.x1 <= sp.x0) sp = {0, 0};
+                    }
+                    spans_[std::size_t(2 * r + t)] = sp;
+                    if (sp.x1 > sp.x0) {
+                        lo = std::min(lo, sp.x0);
+                        hi = std::max(hi, sp.x1);
+                    }
+                }
+            if (hi <= lo) continue;
+            for (int r = 0; r < rows; ++r) {
+                const int y = band + r;
+                auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch)) - bx0;
+                std::fill(out + lo, out + hi, 0u);
+                for (int t = 0; t < 2; ++t) {
+                    const Span sp = spans_[std::size_t(2 * r + t)];
+                    if (sp.x1 <= sp.x0) continue;
+                    const TurnedTriangle& tri = tris[t];
+                    // Texel positions in 16.16 fixed point along the row, from the row's first pixel.
+                    constexpr double kOne = 65536.0;
+                    const double ur = tri.u0 + y * tri.dudy + sp.x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp.x0 * tri.dvdx;
+                    std::int64_t fu = std::llround(ur * kOne), fv = std::llround(vr * kOne);
+                    const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+                    for (int x = sp.x0; x < sp.x1; ++x, fu += du, fv += dv) {
+                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                        std::uint32_t p;
+                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                        out[x] = plain ? p : modulate(p);
+                    }
+                }
+            }
+            bands_.push_back({lo, band, hi - lo, rows});
+        }
+        SDL_UnlockTexture(turned_);
+        for (const Band& b : bands_) {
+            const SDL_Rect from{b.x - bx0, b.y - c0, b.w, b.h}, to{b.x, b.y, b.w, b.h};
+            SDL_RenderCopy(renderer_, turned_, &from, &to);
+        }
     }
-    SDL_UnlockTexture(turned_);
     SDL_UnlockTexture(tex);
-    for (const SDL_Rect& d : bands) {
-        const SDL_Rect s{d.x - bx0, d.y - by0, d.w, d.h};
-        SDL_RenderCopy(renderer_, turned_, &s, &d);
-    }
     ++drawCalls_;
     triangles_ += 2;
     for (int t = 0; t < indexCount; t += 3) {

@@ -106,6 +106,8 @@ private:
     bool turnedUsed_ = false;
     struct Span { int x0, x1; };   // a row's covered pixels, x1 exclusive
     std::vector<Span> spans_;
+    struct Band { int x, y, w, h; };   // screen pixels
+    std::vector<Band> bands_;
     std::vector<int> columns_;   // texel column of each screen column, for scaled upright pictures
     struct Corner { float x, y; int px, py; };
     std::vector<Corner> corners_;   // this frame's turned corners, as snapped
