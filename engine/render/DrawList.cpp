@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -133,6 +134,14 @@ void DrawList::Begin(SDL_Renderer* renderer, int screenWidth, int screenHeight) 
     preScale_ = 1;
     maskMode_ = SpriteMaskInteraction::None;
     masks_ = nullptr;
+    // A new device destroyed the old one's textures with it.
+    if (turnedDevice_ != RenderPipeline::currentDevice()) {
+        turned_ = nullptr;
+        turnedW_ = turnedH_ = 0;
+        turnedDevice_ = RenderPipeline::currentDevice();
+    }
+    turnedUsed_ = false;
+    corners_.clear();
 }
 
 void DrawList::SetView(float scale, float offsetX, float offsetY) {
@@ -176,6 +185,11 @@ void DrawList::Flush() {
 
 void DrawList::End() {
     Flush();
+    if (turned_ && !turnedUsed_) {   // nothing turned this frame: give its memory back
+        SDL_DestroyTexture(turned_);
+        turned_ = nullptr;
+        turnedW_ = turnedH_ = 0;
+    }
     hasBatch_ = false;
     current_ = nullptr;
 }
@@ -201,6 +215,7 @@ void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount,
         bus_ = bvs_ = 1;
         texSide_ = 0;   // flat fills interpolate colours only, in 64-bit
     }
+    if ((maskMode_ == SpriteMaskInteraction::None || !masks_) && DrawTurned(tex, v, vertexCount, indices, indexCount)) return;
     Switch(tex);
     if (maskMode_ == SpriteMaskInteraction::None || !masks_) {
         Emit(texture, v, vertexCount, indices, indexCount);
@@ -281,6 +296,270 @@ Vector2 DrawList::ToScreen(Vector2 p) const {
 void DrawList::CountDrawn(const float* a, const float* b, const float* c) {
     ++triangles_;
     covered_ += ScreenArea(a, b, c, static_cast<float>(width_), static_cast<float>(height_));
+}
+
+namespace {
+struct TurnedSpan { int x0, x1; };
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {   // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }   // b > 0
+
+// A screen triangle with whole-pixel corners, its pixels those whose centre is inside, and the
+// texture mapping of its corners. Points exactly on an edge belong to one side only, chosen by
+// the edge's direction, so two triangles sharing an edge never both draw, nor both skip, a
+// pixel along it: the pieces of one picture meet without seams.
+struct TurnedTriangle {
+    std::int64_t x[3], y[3];   // doubled, so pixel centres are odd whole numbers
+    bool inclusive[3];
+    double u0, v0, dudx, dudy, dvdx, dvdy;   // texels at pixel (0, 0)'s centre, per pixel
+    bool valid = false;
+
+    TurnedTriangle(const int* sx, const int* sy, const float* u, const float* v, int a, int b, int c) {
+        std::int64_t cross = std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]);
+        if (cross == 0) return;
+        if (cross < 0) std::swap(b, c);
+        const int k[3] = {a, b, c};
+        for (int i = 0; i < 3; ++i) {
+            x[i] = 2 * std::int64_t(sx[k[i]]);
+            y[i] = 2 * std::int64_t(sy[k[i]]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t dx = x[(i + 1) % 3] - x[i], dy = y[(i + 1) % 3] - y[i];
+            inclusive[i] = dy > 0 || (dy == 0 && dx < 0);
+        }
+        const double d = double(std::llabs(cross));
+        const double xb = sx[k[1]] - sx[a], yb = sy[k[1]] - sy[a], xc = sx[k[2]] - sx[a], yc = sy[k[2]] - sy[a];
+        const double ub = u[k[1]] - u[a], uc = u[k[2]] - u[a], vb = v[k[1]] - v[a], vc = v[k[2]] - v[a];
+        dudx = (ub * yc - uc * yb) / d;
+        dudy = (uc * xb - ub * xc) / d;
+        dvdx = (vb * yc - vc * yb) / d;
+        dvdy = (vc * xb - vb * xc) / d;
+        u0 = u[a] + (0.5 - sx[a]) * dudx + (0.5 - sy[a]) * dudy;
+        v0 = v[a] + (0.5 - sx[a]) * dvdx + (0.5 - sy[a]) * dvdy;
+        valid = true;
+    }
+
+    // Pixels of row `row` inside, as [x0, x1).
+    TurnedSpan Row(int row) const {
+        std::int64_t lo = INT32_MIN, hi = INT32_MAX;
+        const std::int64_t py = 2 * std::int64_t(row) + 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t dx = x[(i + 1) % 3] - x[i], dy = y[(i + 1) % 3] - y[i];
+            // Edge value at pixel column c: k - 2*dy*c, which must reach t.
+            const std::int64_t k = dx * (py - y[i]) - dy * (1 - x[i]);
+            const std::int64_t t = inclusive[i] ? 0 : 1;
+            if (dy == 0) {
+                if (k < t) return {0, 0};
+            } else if (dy < 0) {
+                lo = std::max(lo, CeilDiv(t - k, -2 * dy));
+            } else {
+                hi = std::min(hi, FloorDiv(k - t, 2 * dy) + 1);
+            }
+        }
+        if (hi <= lo) return {0, 0};
+        return {int(lo), int(hi)};
+    }
+};
+}  // namespace
+
+bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
+    // SDL's software renderer draws a textured triangle dozens of times slower than it blends a
+    // copy, and blends a scaled copy through a generic path about three times slower. A large
+    // picture turned on screen (the celebration's rays) or shown at another size (the dig's
+    // covers at 720p) is instead mapped here, pixel by pixel from the screen back into the
+    // picture (nearest texel, as SDL samples), into a streaming texture that SDL then blends as
+    // plain copies: a band of rows at a time for a turned one.
+    constexpr int kMinPixels = 64 * 64;   // smaller pictures cost little either way
+    constexpr int kBand = 8;              // rows per copy: tight around the turned outline
+    constexpr int kChunk = 64;            // rows in the band texture at a time, which keeps it small
+    if (!snap_ || !tex || vertexCount != 4 || indexCount != 6) return false;
+    const std::uint32_t colour = Pack(v[0].color * tint_);
+    for (int i = 1; i < 4; ++i)
+        if (Pack(v[i].color * tint_) != colour) return false;
+    int sx[4], sy[4];
+    float fx[4], fy[4];
+    const float h = float(height_);
+    for (int i = 0; i < 4; ++i) {
+        Vector2 p = v[i].position;
+        if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+        fx[i] = std::clamp(p.x * scale_ + offX_, -1e6f, 1e6f);
+        fy[i] = std::clamp(h - (p.y * scale_ + offY_), -1e6f, 1e6f);
+        sx[i] = int(std::lround(fx[i]));
+        sy[i] = int(std::lround(fy[i]));
+    }
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] < 0 || indices[i] >= 4) return false;
+    bool upright = true;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if (sx[i] != sx[j] && sy[i] != sy[j]) upright = false;
+    }
+    std::int64_t area2 = 0;
+    for (int t = 0; t < indexCount; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        area2 += std::llabs(std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]));
+    }
+    if (area2 < 2 * kMinPixels) return false;
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    if (upright) {
+        // At its own size it is a plain copy for SDL already; and a small picture on an atlas
+        // page keeps its place in the page's batch.
+        if (bus_ < 0.999f || bvs_ < 0.999f) return false;
+        const float sw = float(*std::max_element(sx, sx + 4) - *std::min_element(sx, sx + 4));
+        const float sh = float(*std::max_element(sy, sy + 4) - *std::min_element(sy, sy + 4));
+        const float tx = std::fabs(bus_) * float(tw), ty = std::fabs(bvs_) * float(th);
+        if (std::fabs(sw - tx) < 0.5f && std::fabs(sh - ty) < 0.5f) return false;
+    }
+    // Pieces of one picture (its quarters) reach a shared corner through different
+    // transforms, a rounding error apart; snapped apart they would leave a seam.
+    for (int i = 0; i < 4; ++i) {
+        const auto same = std::find_if(corners_.begin(), corners_.end(), [&](const Corner& c) {
+            return std::fabs(c.x - fx[i]) < 0.01f && std::fabs(c.y - fy[i]) < 0.01f;
+        });
+        if (same != corners_.end()) {
+            sx[i] = same->px;
+            sy[i] = same->py;
+        } else if (corners_.size() < 256) {
+            corners_.push_back({fx[i], fy[i], sx[i], sy[i]});
+        }
+    }
+
+    const int bx0 = std::max(0, *std::min_element(sx, sx + 4)), bx1 = std::min(width_, *std::max_element(sx, sx + 4));
+    const int by0 = std::max(0, *std::min_element(sy, sy + 4)), by1 = std::min(height_, *std::max_element(sy, sy + 4));
+    Flush();   // what came before goes under it
+    turnedUsed_ = true;
+    if (bx1 <= bx0 || by1 <= by0) return true;
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    const int chunkRows = std::min(bh, kChunk);
+    if (!turned_ || turnedW_ < bw || turnedH_ < chunkRows) {
+        if (turned_) SDL_DestroyTexture(turned_);
+        turnedW_ = std::max(turnedW_, bw);
+        turnedH_ = std::max(turnedH_, chunkRows);
+        turned_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, turnedW_, turnedH_);
+        if (!turned_) {
+            turnedW_ = turnedH_ = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(turned_, SDL_BLENDMODE_BLEND);
+    }
+    // Texture coordinates in texels of the device texture, kept inside this picture's part of it.
+    float u[4], w[4];
+    for (int i = 0; i < 4; ++i) {
+        u[i] = (bu0_ + v[i].uv.x * bus_) * float(tw);
+        w[i] = (bv0_ + v[i].uv.y * bvs_) * float(th);
+    }
+    const int rx0 = std::clamp(int(std::lround(bu0_ * tw)), 0, tw - 1);
+    const int rx1 = std::clamp(int(std::lround((bu0_ + bus_) * tw)) - 1, rx0, tw - 1);
+    const int ry0 = std::clamp(int(std::lround(bv0_ * th)), 0, th - 1);
+    const int ry1 = std::clamp(int(std::lround((bv0_ + bvs_) * th)) - 1, ry0, th - 1);
+    const TurnedTriangle tris[2] = {TurnedTriangle(sx, sy, u, w, indices[0], indices[1], indices[2]),
+                                    TurnedTriangle(sx, sy, u, w, indices[3], indices[4], indices[5])};
+
+    void* srcPixels = nullptr;
+    int srcPitch = 0;
+    if (SDL_LockTexture(tex, nullptr, &srcPixels, &srcPitch) != 0) return false;
+    const auto* src = static_cast<const std::uint8_t*>(srcPixels);
+    const std::uint32_t cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF, ca = colour >> 24;
+    const bool plain = colour == 0xFFFFFFFFu;
+    auto modulate = [&](std::uint32_t p) {
+        // As SDL modulates a copy: each channel times the colour, over 255.
+        const std::uint32_t a = ((p >> 24) * ca) / 255, r = (((p >> 16) & 0xFF) * cr) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    };
+    const TurnedTriangle& first = tris[0];
+    const bool scaledOnly = upright && first.valid && first.dudy == 0 && first.dvdx == 0;
+    if (scaledOnly) {   // every row reads one texel row, through one table of columns
+        columns_.resize(std::size_t(bw));
+        for (int x = bx0; x < bx1; ++x)
+            columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
+    }
+    spans_.resize(std::size_t(2) * kBand);
+    bands_.clear();
+    // A chunk of rows at a time: locking the band texture again first draws the copies queued
+    // from it.
+    for (int c0 = by0; c0 < by1; c0 += kChunk) {
+        const int c1 = std::min(by1, c0 + kChunk);
+        void* dstPixels = nullptr;
+        int dstPitch = 0;
+        SDL_Rect box{0, 0, bw, c1 - c0};
+        if (SDL_LockTexture(turned_, &box, &dstPixels, &dstPitch) != 0) break;
+        auto* dst = static_cast<std::uint8_t*>(dstPixels);
+        bands_.clear();
+        if (scaledOnly) {
+            for (int y = c0; y < c1; ++y) {
+                const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+                const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+                auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch));
+                if (plain)
+                    for (int i = 0; i < bw; ++i) out[i] = in[columns_[std::size_t(i)]];
+                else
+                    for (int i = 0; i < bw; ++i) out[i] = modulate(in[columns_[std::size_t(i)]]);
+            }
+            bands_.push_back({bx0, c0, bw, c1 - c0});
+        }
+        for (int band = c0; band < c1 && !scaledOnly; band += kBand) {
+            const int rows = std::min(kBand, c1 - band);
+            int lo = bx1, hi = bx0;
+            for (int r = 0; r < rows; ++r)
+                for (int t = 0; t < 2; ++t) {
+                    Span sp{0, 0};
+                    if (tris[t].valid) {
+                        const TurnedSpan row = tris[t].Row(band + r);
+                        sp = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+                        if (sp.x1 <= sp.x0) sp = {0, 0};
+                    }
+                    spans_[std::size_t(2 * r + t)] = sp;
+                    if (sp.x1 > sp.x0) {
+                        lo = std::min(lo, sp.x0);
+                        hi = std::max(hi, sp.x1);
+                    }
+                }
+            if (hi <= lo) continue;
+            for (int r = 0; r < rows; ++r) {
+                const int y = band + r;
+                auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch)) - bx0;
+                std::fill(out + lo, out + hi, 0u);
+                for (int t = 0; t < 2; ++t) {
+                    const Span sp = spans_[std::size_t(2 * r + t)];
+                    if (sp.x1 <= sp.x0) continue;
+                    const TurnedTriangle& tri = tris[t];
+                    // Texel positions in 16.16 fixed point along the row, from the row's first pixel.
+                    constexpr double kOne = 65536.0;
+                    const double ur = tri.u0 + y * tri.dudy + sp.x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp.x0 * tri.dvdx;
+                    std::int64_t fu = std::llround(ur * kOne), fv = std::llround(vr * kOne);
+                    const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+                    for (int x = sp.x0; x < sp.x1; ++x, fu += du, fv += dv) {
+                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                        std::uint32_t p;
+                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                        out[x] = plain ? p : modulate(p);
+                    }
+                }
+            }
+            bands_.push_back({lo, band, hi - lo, rows});
+        }
+        SDL_UnlockTexture(turned_);
+        for (const Band& b : bands_) {
+            const SDL_Rect from{b.x - bx0, b.y - c0, b.w, b.h}, to{b.x, b.y, b.w, b.h};
+            SDL_RenderCopy(renderer_, turned_, &from, &to);
+        }
+    }
+    SDL_UnlockTexture(tex);
+    ++drawCalls_;
+    triangles_ += 2;
+    for (int t = 0; t < indexCount; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        const float pa[2] = {float(sx[a]), float(sy[a])}, pb[2] = {float(sx[b]), float(sy[b])}, pc[2] = {float(sx[c]), float(sy[c])};
+        covered_ += ScreenArea(pa, pb, pc, float(width_), float(height_));
+    }
+    return true;
 }
 
 void DrawList::EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {

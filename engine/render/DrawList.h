@@ -85,6 +85,7 @@ private:
     void PushTriangle(int a, int b, int c);
     void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
+    bool DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
 
     SDL_Renderer* renderer_ = nullptr;
     int height_ = 0;
@@ -107,6 +108,18 @@ private:
     int width_ = 0;
     double covered_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
+    // Software renderer: large turned pictures are drawn into this and copied from it in bands.
+    SDL_Texture* turned_ = nullptr;
+    int turnedW_ = 0, turnedH_ = 0;
+    std::uint64_t turnedDevice_ = 0;
+    bool turnedUsed_ = false;
+    struct Span { int x0, x1; };   // a row's covered pixels, x1 exclusive
+    std::vector<Span> spans_;
+    struct Band { int x, y, w, h; };   // screen pixels
+    std::vector<Band> bands_;
+    std::vector<int> columns_;   // texel column of each screen column, for scaled upright pictures
+    struct Corner { float x, y; int px, py; };
+    std::vector<Corner> corners_;   // this frame's turned corners, as snapped
 };
 
 }  // namespace engine

@@ -25,6 +25,11 @@ bool SoftwareDevice(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
+// On the software renderer a streaming texture is the same plain memory as a static one, but it
+// can be locked: the draw path reads it there to turn large pictures itself.
+int DeviceAccess(SDL_Renderer* renderer, bool dynamic) {
+    return dynamic || SoftwareDevice(renderer) ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC;
+}
 }  // namespace
 
 // --- Shared atlas pages: small static textures are packed together so sprites that use
@@ -63,7 +68,7 @@ public:
             if (Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
         if (pages_.size() >= 16) return false;
         Page p;
-        p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pageSide, pageSide);
+        p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, DeviceAccess(r, false), pageSide, pageSide);
         if (!p.texture) {
             Log::Error(std::string("atlas page could not be created: ") + SDL_GetError());
             return false;
@@ -385,8 +390,7 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
                 (atlasY_ + height_) * s};
     }
     if (!own_) {
-        own_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                 dynamic_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
+        own_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, DeviceAccess(renderer, dynamic_), width_, height_);
         if (!own_) {
             Log::Error("texture '" + name_ + "' could not be uploaded: " + SDL_GetError());
             return {};

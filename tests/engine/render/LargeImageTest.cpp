@@ -1,6 +1,9 @@
 // Pictures far bigger than a sprite, drawn through the headless (software) renderer: both
 // halves of a red|blue picture must land where they belong, however it is turned or masked.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/render/Render.h"
 #include "tests/support/InputDriver.h"
@@ -47,12 +50,16 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
         const char* what;
         float degrees;
         bool masked;
+        Vector2 scale = {1, 1};
     };
     const Case cases[] = {
         {"upright (copied as a rectangle)", 0, false},
         {"slightly turned (rasterised as triangles)", 1, false},
         {"turned on its side", 90, false},
         {"turned and clipped by a mask", 1, true},
+        {"upright and shown smaller", 0, false, {0.66f, 0.66f}},
+        {"upright, smaller and mirrored", 0, false, {-0.66f, 0.8f}},
+        {"turned and shown smaller", 30, false, {0.5f, 0.5f}},
     };
     const int w = 1600, h = 800;
     auto sprite = Sprite::Create(Halves(w, h), kPixelsPerUnit);   // 1600 x 800 on screen
@@ -60,6 +67,7 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
         SCOPED_TRACE(c.what);
         auto* g = GameObject::Create("Big");
         g->transform()->SetEulerAngles({0, 0, c.degrees});
+        g->transform()->SetLocalScale({c.scale.x, c.scale.y, 1});
         auto* sr = g->AddComponent<SpriteRenderer>();
         sr->SetSprite(sprite);
         GameObject* mask = nullptr;
@@ -81,5 +89,46 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
             }
         DestroyImmediate(g);
         if (mask) DestroyImmediate(mask);
+    }
+}
+
+// A large picture turned on screen is drawn from its pieces (quarters here, as the celebration's
+// rays are): where they meet, every pixel must be drawn exactly once, at any angle and offset.
+TEST_F(LargeImageFixture, TurnedPiecesMeetWithoutSeams) {
+    constexpr int kQuarter = 240;   // screen pixels a side
+    constexpr std::uint32_t kHalfWhite = 0x80FFFFFF;
+    auto tex = Texture::Create(kQuarter, kQuarter, "quarter");
+    for (int y = 0; y < kQuarter; ++y)
+        for (int x = 0; x < kQuarter; ++x) tex->SetPixel(x, y, kHalfWhite);
+    tex->MarkDirty();
+    auto sprite = Sprite::Create(tex, kPixelsPerUnit);
+    auto* picture = GameObject::Create("Picture");
+    const float q = kQuarter / 2 / kPixelsPerUnit;
+    for (Vector2 at : {Vector2{-q, q}, Vector2{q, q}, Vector2{-q, -q}, Vector2{q, -q}}) {
+        auto* piece = GameObject::Create("Piece", picture->transform());
+        piece->transform()->SetLocalPosition({at.x, at.y, 0});
+        piece->AddComponent<SpriteRenderer>()->SetSprite(sprite);
+    }
+    SDL_Surface* screen = input.platform().surface();
+    for (float degrees = 0.5f; degrees < 360; degrees += 13.7f) {
+        SCOPED_TRACE(degrees);
+        // Off the pixel grid too, so the shared corners fall between pixels.
+        picture->transform()->SetPosition({0.37f * std::sin(degrees), 0.21f * std::cos(degrees), 0});
+        picture->transform()->SetEulerAngles({0, 0, degrees});
+        input.platform().RenderNow();
+        const Vector3 centre = cam->WorldToScreenPoint(picture->transform()->position());
+        int twice = 0, never = 0;
+        SDL_LockSurface(screen);
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x) {
+                const auto* row = static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch);
+                const std::uint32_t red = (reinterpret_cast<const std::uint32_t*>(row)[x] >> 16) & 0xFF;
+                const float dx = float(x) + 0.5f - centre.x, dy = float(kScreenH - y) - 0.5f - centre.y;
+                if (red > 0x90) ++twice;   // blended over itself
+                if (dx * dx + dy * dy < 236.0f * 236.0f && red < 0x70) ++never;   // well inside, yet not drawn
+            }
+        SDL_UnlockSurface(screen);
+        EXPECT_EQ(twice, 0);
+        EXPECT_EQ(never, 0);
     }
 }
