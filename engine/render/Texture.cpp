@@ -21,6 +21,11 @@
 
 namespace engine {
 namespace {
+// Pixel bytes of every live texture and of what the device holds for them, for memory reports.
+// On the software renderer the device copies are plain heap, as large as the pixels themselves.
+std::atomic<long long> g_cpuBytes{0}, g_deviceBytes{0};
+long long Bytes(int w, int h) { return 4LL * w * h; }
+
 bool SoftwareDevice(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -54,7 +59,7 @@ public:
     // Places t in a page of the current device; false when it does not fit anywhere.
     bool Place(Texture& t, SDL_Renderer* r, std::uint64_t device) {
         if (device != device_) {
-            pages_.clear();   // the old renderer owned the old pages
+            DropPages();   // the old renderer owned the old pages
             device_ = device;
             pageSide = SoftwareDevice(r) ? kSoftwarePage : kGpuPage;
         }
@@ -69,6 +74,7 @@ public:
             return false;
         }
         SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+        g_deviceBytes += Bytes(pageSide, pageSide);
         if (!SoftwareDevice(r)) {   // software pages start zeroed
             std::vector<std::uint32_t> clear(static_cast<std::size_t>(pageSide) * pageSide, 0);
             SDL_UpdateTexture(p.texture, nullptr, clear.data(), pageSide * 4);
@@ -91,9 +97,13 @@ public:
     SDL_Texture* PageTexture(int page) const {
         return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)].texture : nullptr;
     }
-    void Forget() { pages_.clear(); device_ = 0; }
+    void Forget() { DropPages(); device_ = 0; }
 
 private:
+    void DropPages() {
+        g_deviceBytes -= Bytes(pageSide, pageSide) * static_cast<long long>(pages_.size());
+        pages_.clear();
+    }
     bool Fit(Page& p, int w, int h, Texture& t) {
         for (auto& s : p.shelves)
             if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= pageSide) {
@@ -273,9 +283,13 @@ std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, 
 
 Texture::Texture(int width, int height, std::string name)
     : width_(std::max(1, width)), height_(std::max(1, height)), name_(std::move(name)),
-      pixels_(static_cast<std::size_t>(width_) * height_, 0u) {}
+      pixels_(static_cast<std::size_t>(width_) * height_, 0u) {
+    g_cpuBytes += Bytes(width_, height_);
+}
 
 Texture::~Texture() {
+    g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
+    if (own_) g_deviceBytes -= Bytes(width_, height_);
     if (atlasPage_ >= 0) TextureAtlas::Get().Release(*this);
     if (own_ && device_ == RenderPipeline::currentDevice()) {
         SDL_Texture* t = own_;
@@ -309,13 +323,17 @@ void Texture::RestorePixels() const {
     if (!released_) return;
     auto again = FromSvgFile(source_, width_, height_);
     if (again->width() == width_ && again->height() == height_ && !again->isPlaceholder()) pixels_.swap(again->pixels_);
-    else pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);   // the file went away: logged above
+    else {   // the file went away: logged above
+        pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);
+        g_cpuBytes += Bytes(width_, height_);
+    }
     released_ = false;
 }
 
 void Texture::ReleasePixels() {
     std::lock_guard lock(pixelMutex_);
     if (!releasable_ || released_ || dynamic_) return;
+    g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
     std::vector<std::uint32_t>().swap(pixels_);
     released_ = true;
 }
@@ -359,6 +377,7 @@ void Texture::MarkDirty(int x, int y, int w, int h) {
 Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
     const std::uint64_t dev = RenderPipeline::currentDevice();
     if (device_ != dev) {   // first draw, or a new device: the old uploads are gone
+        if (own_) g_deviceBytes -= Bytes(width_, height_);
         own_ = nullptr;
         atlasPage_ = -1;
         device_ = dev;
@@ -392,6 +411,7 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
             return {};
         }
         SDL_SetTextureBlendMode(own_, SDL_BLENDMODE_BLEND);
+        g_deviceBytes += Bytes(width_, height_);
         if (!SoftwareDevice(renderer)) SDL_SetTextureScaleMode(own_, SDL_ScaleModeLinear);
         dirty_ = true;
         dirtyX0_ = dirtyY0_ = 0;
@@ -763,6 +783,9 @@ std::vector<TextureCache::Entry> TextureCache::Entries() {
     });
     return out;
 }
+
+std::size_t Texture::liveBytes() { return static_cast<std::size_t>(std::max(0LL, g_cpuBytes.load())); }
+std::size_t Texture::deviceBytes() { return static_cast<std::size_t>(std::max(0LL, g_deviceBytes.load())); }
 
 void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }
 

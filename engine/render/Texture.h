@@ -67,6 +67,10 @@ public:
     // Textures updated often stay out of the shared atlas pages.
     bool dynamic() const { return dynamic_; }
     std::size_t cpuBytes() const { return released_ ? 0 : pixels_.size() * sizeof(std::uint32_t); }
+    // Memory reports: CPU pixel bytes of every live texture, cached or not, and the bytes the
+    // device holds for them (atlas pages included; plain heap on the software renderer).
+    static std::size_t liveBytes();
+    static std::size_t deviceBytes();
 
     // --- Device side (main thread; used by the draw path) ---
     struct Binding {
