@@ -26,6 +26,10 @@ namespace {
 std::atomic<long long> g_cpuBytes{0}, g_deviceBytes{0};
 long long Bytes(int w, int h) { return 4LL * w * h; }
 
+// Textures whose pixels live in the current software device; they copy them back before it goes.
+std::mutex g_sharedMutex;
+std::vector<Texture*> g_shared;
+
 bool SoftwareDevice(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -288,6 +292,10 @@ Texture::Texture(int width, int height, std::string name)
 }
 
 Texture::~Texture() {
+    if (shared_) {
+        std::lock_guard lock(g_sharedMutex);
+        std::erase(g_shared, this);
+    }
     g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
     if (own_) g_deviceBytes -= Bytes(width_, height_);
     if (atlasPage_ >= 0) TextureAtlas::Get().Release(*this);
@@ -339,11 +347,19 @@ void Texture::ReleasePixels() {
 }
 
 const std::uint32_t* Texture::pixels() const {
+    if (shared_) return shared_;
     if (released_) RestorePixels();
     return pixels_.data();
 }
 
 std::uint32_t* Texture::mutablePixels() {
+    if (shared_) {
+        // Locking lets a renderer that queues its draws finish the ones still reading these pixels.
+        void* p = nullptr;
+        int pitch = 0;
+        if (MainThread::IsMainThread() && SDL_LockTexture(own_, nullptr, &p, &pitch) == 0) SDL_UnlockTexture(own_);
+        return shared_;
+    }
     if (released_) RestorePixels();
     releasable_ = false;
     return pixels_.data();
@@ -377,6 +393,13 @@ void Texture::MarkDirty(int x, int y, int w, int h) {
 Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
     const std::uint64_t dev = RenderPipeline::currentDevice();
     if (device_ != dev) {   // first draw, or a new device: the old uploads are gone
+        if (shared_) {   // its device went without being ended: the pixels went with it
+            {
+                std::lock_guard lock(g_sharedMutex);
+                std::erase(g_shared, this);
+            }
+            Unshare(false);
+        }
         if (own_) g_deviceBytes -= Bytes(width_, height_);
         own_ = nullptr;
         atlasPage_ = -1;
@@ -418,14 +441,55 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
         dirtyX1_ = width_;
         dirtyY1_ = height_;
     }
+    if (shared_) dirty_ = false;   // written in place
     if (dirty_) {
         if (released_) RestorePixels();
         SDL_Rect r{dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_};
         SDL_UpdateTexture(own_, &r, pixels_.data() + static_cast<std::size_t>(dirtyY0_) * width_ + dirtyX0_, width_ * 4);
         dirty_ = false;
         if (!dynamic_) ReleasePixels();
+        else if (SoftwareDevice(renderer)) Share(renderer);
     }
     return {own_, 0, 0, 1, 1};
+}
+
+void Texture::Share(SDL_Renderer*) {
+    void* p = nullptr;
+    int pitch = 0;
+    if (shared_ || !own_ || SDL_LockTexture(own_, nullptr, &p, &pitch) != 0) return;
+    SDL_UnlockTexture(own_);
+    // The software device's copy is the surface the texture was just uploaded to, rows packed.
+    if (!p || pitch != width_ * 4) return;
+    {
+        std::lock_guard lock(pixelMutex_);
+        g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
+        std::vector<std::uint32_t>().swap(pixels_);
+        shared_ = static_cast<std::uint32_t*>(p);
+    }
+    std::lock_guard lock(g_sharedMutex);
+    g_shared.push_back(this);
+}
+
+void Texture::Unshare(bool deviceAlive) {
+    std::lock_guard lock(pixelMutex_);
+    if (!shared_) return;
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (deviceAlive) pixels_.assign(shared_, shared_ + n);
+    else {
+        pixels_.assign(n, 0u);
+        Log::Error("texture '" + name_ + "' lost its pixels with a device that was not ended first");
+    }
+    g_cpuBytes += Bytes(width_, height_);
+    shared_ = nullptr;
+}
+
+// Before a device goes (or a new one starts) every shared texture takes its pixels back; only
+// those of the device still current can be read, the rest went with a device never ended.
+void UnshareDevicePixels() {
+    std::lock_guard lock(g_sharedMutex);   // held throughout: a texture may die on another thread
+    const std::uint64_t dev = RenderPipeline::currentDevice();
+    for (Texture* t : g_shared) t->Unshare(t->device_ == dev);
+    g_shared.clear();
 }
 
 // --- Factories ---
@@ -787,6 +851,9 @@ std::vector<TextureCache::Entry> TextureCache::Entries() {
 std::size_t Texture::liveBytes() { return static_cast<std::size_t>(std::max(0LL, g_cpuBytes.load())); }
 std::size_t Texture::deviceBytes() { return static_cast<std::size_t>(std::max(0LL, g_deviceBytes.load())); }
 
-void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }
+void ForgetAtlasPages() {
+    UnshareDevicePixels();
+    TextureAtlas::Get().Forget();
+}
 
 }  // namespace engine

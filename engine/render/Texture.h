@@ -100,6 +100,12 @@ private:
     bool dynamic_ = false;
     // Device state.
     SDL_Texture* own_ = nullptr;       // a texture of its own (large or dynamic)
+    // A dynamic texture on the software renderer keeps its pixels in the device's copy (plain
+    // memory there) instead of in pixels_: one copy instead of two.
+    std::uint32_t* shared_ = nullptr;
+    void Share(SDL_Renderer* renderer);
+    void Unshare(bool deviceAlive);
+    friend void UnshareDevicePixels();
     std::uint64_t device_ = 0;         // which renderer own_/atlas slot belong to
     int atlasPage_ = -1;
     int atlasX_ = 0, atlasY_ = 0;
