@@ -729,7 +729,12 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     char key[64];
     std::snprintf(key, sizeof key, "@%.4f", bucket);
     std::string k = "svg:" + full + key;
-    if (auto t = Cached(k)) return t;
+    if (auto t = Cached(k)) {
+        // Released art never drawn is read for its pixels: a worker makes them again now, so
+        // the main thread does not rasterise when it reads them.
+        if (t->released_ && t->device_ == 0 && !MainThread::IsMainThread()) t->RestorePixels();
+        return t;
+    }
     double ddw = 0, ddh = 0;
     RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
     if (!h) return Texture::Placeholder();
@@ -779,6 +784,10 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
 }
 
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
+
+void TextureCache::ReleasePixels(const std::shared_ptr<Texture>& texture) {
+    if (texture) texture->ReleasePixels();
+}
 
 void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture) {
     if (!texture || texture->dynamic() || texture->isPlaceholder()) return;

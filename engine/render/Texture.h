@@ -135,6 +135,9 @@ public:
     // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
     static bool SvgSize(const std::string& path, float& width, float& height);
 
+    // Art read once for its pixels (a scratch cover copied into its card) lets go of its CPU copy;
+    // a later read makes it again, on the worker when a scene prepare step asks for it.
+    static void ReleasePixels(const std::shared_ptr<Texture>& texture);
     static void Trim();              // forgets textures no one else holds (after scene unloads)
     static void Clear();             // forgets everything (tests, shutdown)
     static std::size_t size();
