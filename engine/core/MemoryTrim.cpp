@@ -49,6 +49,7 @@ void TrimCaches() {
         auto trim = it->trim;  // a copy: the hook may remove itself
         trim();
     }
+    ReturnFreeMemory();   // what the caches let go of goes back to the system
 }
 
 void BoundAllocatorArenas() {
