@@ -393,6 +393,7 @@ void Texture::MarkDirty(int x, int y, int w, int h) {
 Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
     const std::uint64_t dev = RenderPipeline::currentDevice();
     if (device_ != dev) {   // first draw, or a new device: the old uploads are gone
+        bound_.store(true, std::memory_order_relaxed);
         if (shared_) {   // its device went without being ended: the pixels went with it
             {
                 std::lock_guard lock(g_sharedMutex);
@@ -732,7 +733,7 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     if (auto t = Cached(k)) {
         // Released art never drawn is read for its pixels: a worker makes them again now, so
         // the main thread does not rasterise when it reads them.
-        if (t->released_ && t->device_ == 0 && !MainThread::IsMainThread()) t->RestorePixels();
+        if (t->released_ && !t->bound_ && !MainThread::IsMainThread()) t->RestorePixels();
         return t;
     }
     double ddw = 0, ddh = 0;

@@ -103,6 +103,7 @@ private:
     // A dynamic texture on the software renderer keeps its pixels in the device's copy (plain
     // memory there) instead of in pixels_: one copy instead of two.
     std::uint32_t* shared_ = nullptr;
+    std::atomic<bool> bound_{false};   // ever drawn: read by load workers
     void Share(SDL_Renderer* renderer);
     void Unshare(bool deviceAlive);
     friend void UnshareDevicePixels();
