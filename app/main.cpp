@@ -18,6 +18,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Context.h"
 #include "engine/core/Core.h"
+#include "engine/core/MemoryTrim.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    engine::BoundAllocatorArenas();   // before the first worker thread starts
     // The run's engine; the folders and locale go into it once it is fresh.
     engine::Context context;
     auto configure = [&] {

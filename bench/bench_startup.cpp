@@ -1,8 +1,10 @@
 // Start-up and memory, headless on the software renderer at 1920x1080: time from entering main
 // to the first drawn frame with content, then the peak resident memory at the menu, in the dig
 // and at the celebration, with a breakdown of what holds it: textures (pixel bytes the cache
-// keeps), synthesised audio, file-backed pages (code and mapped libraries) and the rest of the
-// heap. Fonts sit in the heap figure.
+// keeps), other textures (live pixels outside the cache: scratch tiles, flat colours), device
+// copies (what the software renderer keeps per texture and atlas page, plain heap here), the
+// frame buffer, synthesised audio, heap the allocator holds free, file-backed pages (code and
+// mapped libraries) and the rest of the heap. Fonts sit in the rest.
 // Last line: RESULT first_frame_ms=... peak_rss_mb_menu=... peak_rss_mb_dig=... peak_rss_mb_celebration=...
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Core.h"
+#include "engine/core/MemoryTrim.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/render/RenderPipeline.h"
@@ -33,12 +36,19 @@ double StatusMb(const char* key) {
     return 0;
 }
 
+constexpr int kWidth = 1920, kHeight = 1080;
+
 struct Memory {
-    double peak, textures, audio, files, anon;
+    double peak, textures, otherTextures, device, frame, audio, freeHeap, files, anon;
+    double rest() const { return anon - textures - otherTextures - device - frame - audio - freeHeap; }
 };
 
+double Mb(std::size_t bytes) { return double(bytes) / (1 << 20); }
+
 Memory Sample() {
-    return {StatusMb("VmHWM"), double(TextureCache::bytes()) / (1 << 20), double(Synth::cacheBytes()) / (1 << 20),
+    const double cached = Mb(TextureCache::bytes());
+    return {StatusMb("VmHWM"), cached, Mb(Texture::liveBytes()) - cached, Mb(Texture::deviceBytes()),
+            Mb(std::size_t(4) * kWidth * kHeight), Mb(Synth::cacheBytes()), Mb(AllocatorFreeBytes()),
             StatusMb("RssFile"), StatusMb("RssAnon")};
 }
 
@@ -53,13 +63,15 @@ void PrintLargest(const char* scene) {
 }
 
 void Print(const char* scene, const Memory& m) {
-    std::printf("%-12s peak %6.1f MB | textures %6.1f  audio %5.1f  files/code %5.1f  heap now %6.1f (other heap %6.1f)\n",
-                scene, m.peak, m.textures, m.audio, m.files, m.anon, m.anon - m.textures - m.audio);
+    std::printf("%-12s peak %6.1f MB | now: textures %5.1f  other textures %5.1f  device copies %5.1f  frame %4.1f  "
+                "audio %4.1f  free heap %5.1f  files/code %5.1f  rest of heap %5.1f\n",
+                scene, m.peak, m.textures, m.otherTextures, m.device, m.frame, m.audio, m.freeHeap, m.files, m.rest());
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto start = SteadyClock::now();
+    BoundAllocatorArenas();   // as the game's start-up does
     std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
     if (content.empty()) content = "content";
     HeadlessRunner runner(60);
@@ -69,8 +81,8 @@ int main(int argc, char** argv) {
     Random::InitState(7);
     HeadlessPlatform platform;
     PlatformOptions o;
-    o.width = 1920;
-    o.height = 1080;
+    o.width = kWidth;
+    o.height = kHeight;
     o.softwareRenderer = true;
     if (!platform.Open(o)) return 1;
     RegisterGameScenes();

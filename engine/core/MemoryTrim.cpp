@@ -1,5 +1,9 @@
 #include "engine/core/MemoryTrim.h"
 
+#if defined(__GLIBC__) || defined(__linux__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -45,6 +49,32 @@ void TrimCaches() {
         auto trim = it->trim;  // a copy: the hook may remove itself
         trim();
     }
+    ReturnFreeMemory();   // what the caches let go of goes back to the system
+}
+
+void BoundAllocatorArenas() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+    // Pixel buffers (megabytes each) map pages of their own and hand them back when freed;
+    // left to itself the allocator raises this bound after the first such free and keeps
+    // every later raster's pages in the heap once it is gone.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+std::size_t AllocatorFreeBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.fordblks;
+#else
+    return 0;
+#endif
 }
 
 }  // namespace engine

@@ -21,6 +21,15 @@
 
 namespace engine {
 namespace {
+// Pixel bytes of every live texture and of what the device holds for them, for memory reports.
+// On the software renderer the device copies are plain heap, as large as the pixels themselves.
+std::atomic<long long> g_cpuBytes{0}, g_deviceBytes{0};
+long long Bytes(int w, int h) { return 4LL * w * h; }
+
+// Textures whose pixels live in the current software device; they copy them back before it goes.
+std::mutex g_sharedMutex;
+std::vector<Texture*> g_shared;
+
 bool SoftwareDevice(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -59,7 +68,7 @@ public:
     // Places t in a page of the current device; false when it does not fit anywhere.
     bool Place(Texture& t, SDL_Renderer* r, std::uint64_t device) {
         if (device != device_) {
-            pages_.clear();   // the old renderer owned the old pages
+            DropPages();   // the old renderer owned the old pages
             device_ = device;
             pageSide = SoftwareDevice(r) ? kSoftwarePage : kGpuPage;
         }
@@ -74,6 +83,7 @@ public:
             return false;
         }
         SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+        g_deviceBytes += Bytes(pageSide, pageSide);
         if (!SoftwareDevice(r)) {   // software pages start zeroed
             std::vector<std::uint32_t> clear(static_cast<std::size_t>(pageSide) * pageSide, 0);
             SDL_UpdateTexture(p.texture, nullptr, clear.data(), pageSide * 4);
@@ -96,9 +106,13 @@ public:
     SDL_Texture* PageTexture(int page) const {
         return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)].texture : nullptr;
     }
-    void Forget() { pages_.clear(); device_ = 0; }
+    void Forget() { DropPages(); device_ = 0; }
 
 private:
+    void DropPages() {
+        g_deviceBytes -= Bytes(pageSide, pageSide) * static_cast<long long>(pages_.size());
+        pages_.clear();
+    }
     bool Fit(Page& p, int w, int h, Texture& t) {
         for (auto& s : p.shelves)
             if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= pageSide) {
@@ -278,9 +292,17 @@ std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, 
 
 Texture::Texture(int width, int height, std::string name)
     : width_(std::max(1, width)), height_(std::max(1, height)), name_(std::move(name)),
-      pixels_(static_cast<std::size_t>(width_) * height_, 0u) {}
+      pixels_(static_cast<std::size_t>(width_) * height_, 0u) {
+    g_cpuBytes += Bytes(width_, height_);
+}
 
 Texture::~Texture() {
+    if (shared_) {
+        std::lock_guard lock(g_sharedMutex);
+        std::erase(g_shared, this);
+    }
+    g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
+    if (own_) g_deviceBytes -= Bytes(width_, height_);
     if (atlasPage_ >= 0) TextureAtlas::Get().Release(*this);
     if (own_ && device_ == RenderPipeline::currentDevice()) {
         SDL_Texture* t = own_;
@@ -314,23 +336,35 @@ void Texture::RestorePixels() const {
     if (!released_) return;
     auto again = FromSvgFile(source_, width_, height_);
     if (again->width() == width_ && again->height() == height_ && !again->isPlaceholder()) pixels_.swap(again->pixels_);
-    else pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);   // the file went away: logged above
+    else {   // the file went away: logged above
+        pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);
+        g_cpuBytes += Bytes(width_, height_);
+    }
     released_ = false;
 }
 
 void Texture::ReleasePixels() {
     std::lock_guard lock(pixelMutex_);
     if (!releasable_ || released_ || dynamic_) return;
+    g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
     std::vector<std::uint32_t>().swap(pixels_);
     released_ = true;
 }
 
 const std::uint32_t* Texture::pixels() const {
+    if (shared_) return shared_;
     if (released_) RestorePixels();
     return pixels_.data();
 }
 
 std::uint32_t* Texture::mutablePixels() {
+    if (shared_) {
+        // Locking lets a renderer that queues its draws finish the ones still reading these pixels.
+        void* p = nullptr;
+        int pitch = 0;
+        if (MainThread::IsMainThread() && SDL_LockTexture(own_, nullptr, &p, &pitch) == 0) SDL_UnlockTexture(own_);
+        return shared_;
+    }
     if (released_) RestorePixels();
     releasable_ = false;
     return pixels_.data();
@@ -364,6 +398,15 @@ void Texture::MarkDirty(int x, int y, int w, int h) {
 Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
     const std::uint64_t dev = RenderPipeline::currentDevice();
     if (device_ != dev) {   // first draw, or a new device: the old uploads are gone
+        bound_.store(true, std::memory_order_relaxed);
+        if (shared_) {   // its device went without being ended: the pixels went with it
+            {
+                std::lock_guard lock(g_sharedMutex);
+                std::erase(g_shared, this);
+            }
+            Unshare(false);
+        }
+        if (own_) g_deviceBytes -= Bytes(width_, height_);
         own_ = nullptr;
         atlasPage_ = -1;
         device_ = dev;
@@ -396,20 +439,62 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
             return {};
         }
         SDL_SetTextureBlendMode(own_, SDL_BLENDMODE_BLEND);
+        g_deviceBytes += Bytes(width_, height_);
         if (!SoftwareDevice(renderer)) SDL_SetTextureScaleMode(own_, SDL_ScaleModeLinear);
         dirty_ = true;
         dirtyX0_ = dirtyY0_ = 0;
         dirtyX1_ = width_;
         dirtyY1_ = height_;
     }
+    if (shared_) dirty_ = false;   // written in place
     if (dirty_) {
         if (released_) RestorePixels();
         SDL_Rect r{dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_};
         SDL_UpdateTexture(own_, &r, pixels_.data() + static_cast<std::size_t>(dirtyY0_) * width_ + dirtyX0_, width_ * 4);
         dirty_ = false;
         if (!dynamic_) ReleasePixels();
+        else if (SoftwareDevice(renderer)) Share(renderer);
     }
     return {own_, 0, 0, 1, 1};
+}
+
+void Texture::Share(SDL_Renderer*) {
+    void* p = nullptr;
+    int pitch = 0;
+    if (shared_ || !own_ || SDL_LockTexture(own_, nullptr, &p, &pitch) != 0) return;
+    SDL_UnlockTexture(own_);
+    // The software device's copy is the surface the texture was just uploaded to, rows packed.
+    if (!p || pitch != width_ * 4) return;
+    {
+        std::lock_guard lock(pixelMutex_);
+        g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
+        std::vector<std::uint32_t>().swap(pixels_);
+        shared_ = static_cast<std::uint32_t*>(p);
+    }
+    std::lock_guard lock(g_sharedMutex);
+    g_shared.push_back(this);
+}
+
+void Texture::Unshare(bool deviceAlive) {
+    std::lock_guard lock(pixelMutex_);
+    if (!shared_) return;
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    if (deviceAlive) pixels_.assign(shared_, shared_ + n);
+    else {
+        pixels_.assign(n, 0u);
+        Log::Error("texture '" + name_ + "' lost its pixels with a device that was not ended first");
+    }
+    g_cpuBytes += Bytes(width_, height_);
+    shared_ = nullptr;
+}
+
+// Before a device goes (or a new one starts) every shared texture takes its pixels back; only
+// those of the device still current can be read, the rest went with a device never ended.
+void UnshareDevicePixels() {
+    std::lock_guard lock(g_sharedMutex);   // held throughout: a texture may die on another thread
+    const std::uint64_t dev = RenderPipeline::currentDevice();
+    for (Texture* t : g_shared) t->Unshare(t->device_ == dev);
+    g_shared.clear();
 }
 
 // --- Factories ---
@@ -649,7 +734,12 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     char key[64];
     std::snprintf(key, sizeof key, "@%.4f", bucket);
     std::string k = "svg:" + full + key;
-    if (auto t = Cached(k)) return t;
+    if (auto t = Cached(k)) {
+        // Released art never drawn is read for its pixels: a worker makes them again now, so
+        // the main thread does not rasterise when it reads them.
+        if (t->released_ && !t->bound_ && !MainThread::IsMainThread()) t->RestorePixels();
+        return t;
+    }
     double ddw = 0, ddh = 0;
     RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
     if (!h) return Texture::Placeholder();
@@ -699,6 +789,10 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
 }
 
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
+
+void TextureCache::ReleasePixels(const std::shared_ptr<Texture>& texture) {
+    if (texture) texture->ReleasePixels();
+}
 
 void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture, bool dynamicToo) {
     if (!texture || (texture->dynamic() && !dynamicToo) || texture->isPlaceholder()) return;
@@ -768,6 +862,12 @@ std::vector<TextureCache::Entry> TextureCache::Entries() {
     return out;
 }
 
-void ForgetAtlasPages() { TextureAtlas::Get().Forget(); }
+std::size_t Texture::liveBytes() { return static_cast<std::size_t>(std::max(0LL, g_cpuBytes.load())); }
+std::size_t Texture::deviceBytes() { return static_cast<std::size_t>(std::max(0LL, g_deviceBytes.load())); }
+
+void ForgetAtlasPages() {
+    UnshareDevicePixels();
+    TextureAtlas::Get().Forget();
+}
 
 }  // namespace engine

@@ -67,6 +67,10 @@ public:
     // Textures updated often stay out of the shared atlas pages.
     bool dynamic() const { return dynamic_; }
     std::size_t cpuBytes() const { return released_ ? 0 : pixels_.size() * sizeof(std::uint32_t); }
+    // Memory reports: CPU pixel bytes of every live texture, cached or not, and the bytes the
+    // device holds for them (atlas pages included; plain heap on the software renderer).
+    static std::size_t liveBytes();
+    static std::size_t deviceBytes();
 
     // --- Device side (main thread; used by the draw path) ---
     struct Binding {
@@ -96,6 +100,13 @@ private:
     bool dynamic_ = false;
     // Device state.
     SDL_Texture* own_ = nullptr;       // a texture of its own (large or dynamic)
+    // A dynamic texture on the software renderer keeps its pixels in the device's copy (plain
+    // memory there) instead of in pixels_: one copy instead of two.
+    std::uint32_t* shared_ = nullptr;
+    std::atomic<bool> bound_{false};   // ever drawn: read by load workers
+    void Share(SDL_Renderer* renderer);
+    void Unshare(bool deviceAlive);
+    friend void UnshareDevicePixels();
     std::uint64_t device_ = 0;         // which renderer own_/atlas slot belong to
     int atlasPage_ = -1;
     int atlasX_ = 0, atlasY_ = 0;
@@ -126,6 +137,9 @@ public:
     // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
     static bool SvgSize(const std::string& path, float& width, float& height);
 
+    // Art read once for its pixels (a scratch cover copied into its card) lets go of its CPU copy;
+    // a later read makes it again, on the worker when a scene prepare step asks for it.
+    static void ReleasePixels(const std::shared_ptr<Texture>& texture);
     static void Trim();              // forgets textures no one else holds (after scene unloads)
     static void Clear();             // forgets everything (tests, shutdown)
     static std::size_t size();

@@ -155,6 +155,7 @@ std::vector<std::uint32_t> ScratchCard::SampleCover(const std::string& coverArt,
             for (int x = 0; x < w; ++x)
                 cover[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
         }
+        TextureCache::ReleasePixels(art);  // the card keeps the copy it draws from
     } else {
         Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
     }

@@ -170,6 +170,41 @@ TEST_F(TextureFixture, CachedArtDropsItsCpuCopyOnceUploadedAndMakesItAgainWhenRe
     EXPECT_EQ(drawn->GetPixel(1, 1), 0xFF00FF00u);
 }
 
+TEST_F(TextureFixture, DynamicPixelsLiveInTheSoftwareDeviceAndComeBackWhenItEnds) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r);
+    auto t = Texture::Create(8, 8, "scratch");
+    t->SetPixel(0, 0, 0xFF0000FFu);
+    const std::size_t before = Texture::liveBytes();
+    ASSERT_NE(t->Bind(r).texture, nullptr);
+    EXPECT_EQ(t->cpuBytes(), 0u) << "one copy: the device's";
+    EXPECT_EQ(Texture::liveBytes(), before - 8 * 8 * 4);
+    EXPECT_EQ(t->GetPixel(0, 0), 0xFF0000FFu);
+    // Written after the upload, drawn without another one.
+    t->SetPixel(3, 2, 0xFF00FF00u);
+    t->MarkDirty(3, 2, 1, 1);
+    const SDL_Rect all{0, 0, 8, 8};
+    SDL_RenderCopy(r, t->Bind(r).texture, nullptr, &all);
+    const auto* drawn = static_cast<const std::uint32_t*>(target->pixels);
+    EXPECT_EQ(drawn[2 * target->pitch / 4 + 3], 0xFF00FF00u);
+    EXPECT_EQ(drawn[0], 0xFF0000FFu);
+    RenderPipeline::EndDevice(r);
+    SDL_DestroyRenderer(r);
+    // The device is gone; the pixels are the texture's again, for the next device.
+    EXPECT_EQ(t->cpuBytes(), 8u * 8 * 4);
+    EXPECT_EQ(t->GetPixel(3, 2), 0xFF00FF00u);
+    t->SetPixel(4, 4, 0xFFFF0000u);
+    SDL_Renderer* r2 = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r2);
+    SDL_RenderCopy(r2, t->Bind(r2).texture, nullptr, &all);
+    EXPECT_EQ(drawn[4 * target->pitch / 4 + 4], 0xFFFF0000u);
+    EXPECT_EQ(drawn[2 * target->pitch / 4 + 3], 0xFF00FF00u);
+    RenderPipeline::EndDevice(r2);
+    SDL_DestroyRenderer(r2);
+    SDL_FreeSurface(target);
+}
+
 TEST_F(TextureFixture, SceneLoadPreparesArtOnItsWorkerForTheBuildStep) {
     std::vector<std::string> paths;
     for (int i = 0; i < 6; ++i) {
