@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -52,7 +53,6 @@ void ScratchCard::EnsureMask() {
     mask_ = ScratchMask(mw, mh);
     hasMask_ = true;
     tiles_.clear();  // the pixels follow at the next draw
-    cover_.clear();
 }
 
 ScratchMask& ScratchCard::mask() {
@@ -140,51 +140,53 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
-// Straight-alpha cover pixels at the mask's size; white where there is no art (the tint colours it).
-std::vector<std::uint32_t> ScratchCard::SampleCover(const std::string& coverArt, int w, int h) {
-    std::vector<std::uint32_t> cover(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
-    if (coverArt.empty()) return cover;
-    // The cover is rasterised near the mask's size and sampled to it once.
-    float dw = 0, dh = 0;
-    if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) {
-        auto art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
-        const int aw = art->width(), ah = art->height();
-        const std::uint32_t* src = art->pixels();
-        for (int y = 0; y < h; ++y) {
-            const int sy = std::min(ah - 1, y * ah / h);
-            for (int x = 0; x < w; ++x)
-                cover[static_cast<std::size_t>(y) * w + x] = src[static_cast<std::size_t>(sy) * aw + std::min(aw - 1, x * aw / w)];
-        }
-        TextureCache::ReleasePixels(art);  // the card keeps the copy it draws from
-    } else {
-        Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+// Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
+// cover's own alpha); white where there is no art (the tint colours it). The cover is sampled
+// straight into the tiles, so no full-size copy of it is ever made.
+std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
+    std::shared_ptr<Texture> art;
+    if (!coverArt.empty()) {
+        // The cover is rasterised near the mask's size and sampled to it once.
+        float dw = 0, dh = 0;
+        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
+        else Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
     }
-    return cover;
-}
-
-// Tiles over a w x h mask; with `covered` they already show that cover whole (a fully covered
-// mask keeps the cover's own alpha), otherwise they are clear until the first upload.
-std::vector<ScratchCard::Tile> ScratchCard::CutTiles(int w, int h, const std::string& name,
-                                                     const std::vector<std::uint32_t>* covered) {
+    const int aw = art ? art->width() : 1, ah = art ? art->height() : 1;
+    const std::uint32_t* src = art ? art->pixels() : nullptr;
+    std::vector<int> column(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = std::min(aw - 1, x * aw / w);
     std::vector<Tile> tiles;
     for (int y0 = 0; y0 < h; y0 += kTile)
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int tw = std::min(kTile, w - x0), th = std::min(kTile, h - y0);
-            Tile t{x0, y0, tw, th, Texture::Create(tw, th, name)};
-            if (covered) {
-                std::uint32_t* px = t.texture->mutablePixels();
-                for (int y = 0; y < th; ++y)
-                    std::copy_n(covered->data() + static_cast<std::size_t>(y0 + y) * w + x0, tw, px + static_cast<std::size_t>(y) * tw);
+            Tile t{x0, y0, tw, th, Texture::Create(tw, th, name), {}};
+            std::uint32_t* px = t.texture->mutablePixels();
+            bool opaque = true;
+            for (int y = 0; y < th; ++y) {
+                std::uint32_t* out = px + static_cast<std::size_t>(y) * tw;
+                if (!src) {
+                    std::fill_n(out, tw, 0xFFFFFFFFu);
+                    continue;
+                }
+                const std::uint32_t* row = src + static_cast<std::size_t>(std::min(ah - 1, (y0 + y) * ah / h)) * aw;
+                for (int x = 0; x < tw; ++x) {
+                    out[x] = row[column[static_cast<std::size_t>(x0 + x)]];
+                    opaque = opaque && (out[x] >> 24) == 0xFFu;
+                }
+            }
+            if (!opaque) {
+                t.alpha.resize(static_cast<std::size_t>(tw) * th);
+                for (std::size_t i = 0; i < t.alpha.size(); ++i) t.alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
             }
             tiles.push_back(std::move(t));
         }
+    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
     return tiles;
 }
 
 struct ScratchCard::PreparedCover {
     int width = 0, height = 0;
     std::string art;
-    std::vector<std::uint32_t> cover;
     std::vector<Tile> tiles;
 };
 
@@ -193,8 +195,7 @@ std::shared_ptr<ScratchCard::PreparedCover> ScratchCard::PrepareCover(Vector2 si
     auto p = std::make_shared<PreparedCover>();
     MaskSize(size, texelsPerUnit, p->width, p->height);
     p->art = coverArt;
-    p->cover = SampleCover(coverArt, p->width, p->height);
-    p->tiles = CutTiles(p->width, p->height, "scratch:" + coverArt, &p->cover);
+    p->tiles = CoverTiles(coverArt, p->width, p->height, "scratch:" + coverArt);
     for (const Tile& t : p->tiles) TextureCache::QueueUpload(t.texture, true);
     return p;
 }
@@ -205,34 +206,29 @@ bool ScratchCard::TakePrepared() {
     std::shared_ptr<PreparedCover> p = std::move(prepared_);
     if (!p || p->tiles.empty() || p->width != mask_.width() || p->height != mask_.height() || p->art != coverArt) return false;
     tiles_ = std::move(p->tiles);
-    cover_ = std::move(p->cover);
     p->tiles.clear();   // a second card given the same cover makes its own
     return true;
 }
 
 void ScratchCard::MakeTiles() {
-    const int w = mask_.width(), h = mask_.height();
-    cover_ = SampleCover(coverArt, w, h);
-    tiles_ = CutTiles(w, h, "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt), nullptr);
+    tiles_ = CoverTiles(coverArt, mask_.width(), mask_.height(), "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
 }
 
 void ScratchCard::Upload() {
     EnsureMask();
     MaskDirtyRect d;
     if (tiles_.empty()) {
-        const bool prepared = TakePrepared();
-        if (!prepared) MakeTiles();
+        if (!TakePrepared()) MakeTiles();
         mask_.TakeDirty();
-        // Prepared tiles show the whole cover: right as they are while nothing is erased.
-        if (prepared && mask_.erasedCount() == 0) return;
+        // New tiles show the whole cover: right as they are while nothing is erased.
+        if (mask_.erasedCount() == 0) return;
         d = {0, 0, mask_.width(), mask_.height()};
     } else {
         d = mask_.TakeDirty();
         if (d.empty()) return;
     }
     // Only the rows a stamp touched, in the tiles it touched: the cover's alpha where the mask
-    // is covered, clear elsewhere.
-    const int w = mask_.width();
+    // is covered, clear elsewhere; the colour stays as the cover left it.
     for (Tile& t : tiles_) {
         const int x0 = std::max(d.x0, t.x0), x1 = std::min(d.x1, t.x0 + t.w);
         const int y0 = std::max(d.y0, t.y0), y1 = std::min(d.y1, t.y0 + t.h);
@@ -240,11 +236,16 @@ void ScratchCard::Upload() {
         std::uint32_t* px = t.texture->mutablePixels();
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* m = mask_.row(y);
-            const std::uint32_t* c = cover_.data() + static_cast<std::size_t>(y) * w;
-            std::uint32_t* out = px + static_cast<std::size_t>(y - t.y0) * t.w - t.x0;
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y - t.y0) * t.w - t.x0;
+            std::uint32_t* out = px + offset;
+            if (t.alpha.empty()) {
+                for (int x = x0; x < x1; ++x) out[x] = (std::uint32_t(m[x]) << 24) | (out[x] & 0x00FFFFFFu);
+                continue;
+            }
+            const std::uint8_t* c = t.alpha.data() + offset;
             for (int x = x0; x < x1; ++x) {
-                const std::uint32_t a = ((c[x] >> 24) * m[x] + 127) / 255;
-                out[x] = (a << 24) | (c[x] & 0x00FFFFFFu);
+                const std::uint32_t a = (std::uint32_t(c[x]) * m[x] + 127) / 255;
+                out[x] = (a << 24) | (out[x] & 0x00FFFFFFu);
             }
         }
         t.texture->MarkDirty(x0 - t.x0, y0 - t.y0, x1 - x0, y1 - y0);

@@ -9,9 +9,10 @@
 // Each card keeps its own mask (engine/scratch/ScratchMask.h), so several cards stacked at
 // one place (layers of earth, a bone's own patch) are erased by the same finger at once and
 // each reports the fraction of its own area. Progress is counted per brush stamp, never by
-// rescanning the mask, and nothing is read back from the GPU: the card keeps its cover's
-// pixels, writes the erased texels' alpha into its own texture and marks only the rows a stamp
-// changed, so the upload is just those rows.
+// rescanning the mask, and nothing is read back from the GPU: the tiles keep the cover's colour
+// for good, the card keeps only the cover's own alpha (none where the cover is opaque), writes
+// the erased texels' alpha into its tiles and marks only the rows a stamp changed, so the
+// upload is just those rows.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -88,15 +89,15 @@ private:
     static constexpr int kTile = 512;
     struct Tile {
         int x0, y0, w, h;                // texels of the mask
-        std::shared_ptr<Texture> texture;
+        std::shared_ptr<Texture> texture;   // the cover's colour, its alpha times the mask's
+        std::vector<std::uint8_t> alpha;    // the cover's own alpha; empty: opaque throughout
     };
     static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
-    static std::vector<std::uint32_t> SampleCover(const std::string& art, int w, int h);
-    static std::vector<Tile> CutTiles(int w, int h, const std::string& name, const std::vector<std::uint32_t>* covered);
+    // Tiles over a w x h mask showing the cover whole, sampled straight into them.
+    static std::vector<Tile> CoverTiles(const std::string& art, int w, int h, const std::string& name);
     bool TakePrepared();
     ScratchMask mask_;
-    std::vector<Tile> tiles_;            // cover pixels with the mask as alpha
-    std::vector<std::uint32_t> cover_;   // the cover at mask size, straight alpha
+    std::vector<Tile> tiles_;
     bool hasMask_ = false;
     std::shared_ptr<PreparedCover> prepared_;
     std::map<int, Vector2> lastSample_;  // mask coordinates of each pointer's last sample
