@@ -35,8 +35,10 @@ namespace {
 
 // --- Art and sound of these scenes -------------------------------------------------------------
 
+// The splash's pictures are its own: the menu does not hold them, so they go with the splash.
+constexpr const char* kSplashArt[] = {"art/shell/splash_bg.svg", "art/shell/splash_logo.svg"};
 constexpr const char* kArt[] = {
-    "art/shell/splash_bg.svg",      "art/shell/splash_logo.svg",     "art/shell/menu_bg.svg",
+    "art/shell/menu_bg.svg",
     "art/shell/btn_play.svg",       "art/shell/btn_settings.svg",    "art/shell/btn_close.svg",
     "art/shell/btn_home.svg",       "art/shell/btn_back.svg",        "art/shell/btn_dig.svg",
     "art/shell/settings_panel.svg", "art/shell/switch_music_on.svg", "art/shell/switch_music_off.svg",
@@ -75,6 +77,12 @@ ShellAssets MakeShellAssets() {
     return a;
 }
 
+ShellAssets MakeSplashAssets() {
+    ShellAssets a = MakeShellAssets();
+    for (const char* art : kSplashArt) a.art.push_back(Art(art));
+    return a;
+}
+
 // The menu also makes the art of the parts other areas add to it.
 ShellAssets MakeMenuAssets() {
     ShellAssets a = MakeShellAssets();
@@ -87,7 +95,7 @@ PreparedAssets<ShellAssets> g_splashAssets, g_menuAssets;
 // --- Splash (build index 0) -------------------------------------------------------------------
 
 void BuildSplash(Scene) {
-    HoldForScene(g_splashAssets.Take(MakeShellAssets));
+    HoldForScene(g_splashAssets.Take(MakeSplashAssets));
     MainCamera(nullptr, {.raycaster = false});
 
     GameObject::Create("DoTweenInit")->AddComponent<DoTweenInit>();
@@ -341,6 +349,6 @@ void BuildMainMenu(Scene) {
 }  // namespace
 
 void RegisterShellScenes() {
-    BuildSettings::Register({0, ShellNames::kSplashScene, [] { g_splashAssets.Prepare(MakeShellAssets); }, BuildSplash});
+    BuildSettings::Register({0, ShellNames::kSplashScene, [] { g_splashAssets.Prepare(MakeSplashAssets); }, BuildSplash});
     BuildSettings::Register({1, ShellNames::kMenuScene, [] { g_menuAssets.Prepare(MakeMenuAssets); }, BuildMainMenu});
 }
