@@ -19,6 +19,7 @@ namespace {
 struct Registered {
     SDL_Renderer* renderer;
     SDL_Surface* surface;
+    SDL_Window* window;   // instead of `surface`: the window's, asked for at every use
 };
 std::vector<Registered>& Targets() {
     static auto* t = new std::vector<Registered>();   // platforms close after statics may be gone
@@ -399,24 +400,36 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
 void SetSoftwareTarget(SDL_Renderer* renderer, SDL_Surface* surface) {
     auto& t = Targets();
     std::erase_if(t, [renderer](const Registered& r) { return r.renderer == renderer; });
-    if (renderer && surface) t.push_back({renderer, surface});
+    if (renderer && surface) t.push_back({renderer, surface, nullptr});
+}
+
+void SetSoftwareWindow(SDL_Renderer* renderer, SDL_Window* window) {
+    auto& t = Targets();
+    std::erase_if(t, [renderer](const Registered& r) { return r.renderer == renderer; });
+    if (renderer && window) t.push_back({renderer, nullptr, window});
 }
 
 bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
     if (!renderer) return false;
-    SDL_Surface* surface = nullptr;
+    const Registered* found = nullptr;
     for (const Registered& r : Targets())
-        if (r.renderer == renderer) surface = r.surface;
-    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4) return false;
-    const Uint32 f = surface->format->format;
-    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
+        if (r.renderer == renderer) found = &r;
+    if (!found) return false;
     if (SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer, &sx, &sy);
     if (sx != 1 || sy != 1) return false;
     SDL_Rect vp;
     SDL_RenderGetViewport(renderer, &vp);
+    // A window's surface is made anew when the window is resized; after the flush the renderer
+    // has drawn into the current one, which is the one asked for here.
+    SDL_Window* window = found->window;
+    SDL_Surface* surface = found->surface;
     if (SDL_RenderFlush(renderer) != 0) return false;
+    if (window) surface = SDL_GetWindowSurface(window);
+    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4) return false;
+    const Uint32 f = surface->format->format;
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
     out.pixels = static_cast<std::uint32_t*>(surface->pixels);
     out.stride = surface->pitch / 4;
     out.originX = vp.x;
