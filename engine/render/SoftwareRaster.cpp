@@ -140,23 +140,6 @@ void OverFour(std::uint32_t* dst, __m128i s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
 }
 
-// The same as BlendFour below with no branch on the texels: at a part's rim a row's groups
-// turn from clear to soft to opaque in no order a predictor learns.
-void BlendFourSteady(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(raw, 24), zero);   // four clear texels draw nothing
-    clear = _mm_and_si128(clear, _mm_shuffle_epi32(clear, 0x4E));
-    clear = _mm_and_si128(clear, _mm_shuffle_epi32(clear, 0xB1));
-    __m128i s = _mm_andnot_si128(clear, RgbaToArgbFour(raw));
-    if (tint) s = _mm_packus_epi16(Scale255(_mm_unpacklo_epi8(s, zero), *tint), Scale255(_mm_unpackhi_epi8(s, zero), *tint));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
-    const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-    const __m128i lo = Scale255(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv2, inv2));
-    const __m128i hi = Scale255(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv2, inv2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
-}
-
 // Four texels (RGBA bytes) over four screen pixels, source-over; `tint` (null: none) holds the
 // colour's factors as words b, g, r, a twice, each channel's already times the alpha.
 void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
@@ -285,7 +268,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
             if (vectorIndices) {
                 __m128i vu = _mm_add_epi32(_mm_set1_epi32(fu), laneU), vv = _mm_add_epi32(_mm_set1_epi32(fv), laneV);
                 for (; x + 4 <= x1; x += 4) {
-                    BlendFourSteady(dst + x, FetchFour(texels, TexelIndices(vu, vv, strideAndOne)), tint);
+                    BlendFour(dst + x, FetchFour(texels, TexelIndices(vu, vv, strideAndOne)), tint);
                     vu = _mm_add_epi32(vu, stepU);
                     vv = _mm_add_epi32(vv, stepV);
                 }
@@ -295,7 +278,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(int(x1 - x)), _mm_set_epi32(3, 2, 1, 0));
                     __m128i at = TexelIndices(vu, vv, strideAndOne);
                     at = _mm_or_si128(_mm_and_si128(keep, at), _mm_andnot_si128(keep, _mm_shuffle_epi32(at, 0)));
-                    BlendFourSteady(dst + x, _mm_and_si128(keep, FetchFour(texels, at)), tint);
+                    BlendFour(dst + x, _mm_and_si128(keep, FetchFour(texels, at)), tint);
                     return;
                 }
                 fu = _mm_cvtsi128_si32(vu);
