@@ -125,7 +125,7 @@ __m128i RgbaToArgbFour(__m128i raw) {
 }
 
 // Four premultiplied ARGB pixels over four screen pixels.
-void OverFour(std::uint32_t* dst, __m128i s) {
+[[gnu::always_inline]] inline void OverFour(std::uint32_t* dst, __m128i s) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_srli_epi32(s, 24);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
@@ -142,10 +142,10 @@ void OverFour(std::uint32_t* dst, __m128i s) {
 
 // Four texels (RGBA bytes) over four screen pixels, source-over; `tint` (null: none) holds the
 // colour's factors as words b, g, r, a twice, each channel's already times the alpha.
-void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
+[[gnu::always_inline]] inline void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint, bool argb) {
     const __m128i zero = _mm_setzero_si128();
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(raw, 24), zero)) == 0xFFFF) return;
-    __m128i s = RgbaToArgbFour(raw);
+    __m128i s = argb ? raw : RgbaToArgbFour(raw);
     if (tint) s = _mm_packus_epi16(Scale255(_mm_unpacklo_epi8(s, zero), *tint), Scale255(_mm_unpackhi_epi8(s, zero), *tint));
     OverFour(dst, s);
 }
@@ -268,7 +268,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
             if (vectorIndices) {
                 __m128i vu = _mm_add_epi32(_mm_set1_epi32(fu), laneU), vv = _mm_add_epi32(_mm_set1_epi32(fv), laneV);
                 for (; x + 4 <= x1; x += 4) {
-                    BlendFour(dst + x, FetchFour(texels, TexelIndices(vu, vv, strideAndOne)), tint);
+                    BlendFour(dst + x, FetchFour(texels, TexelIndices(vu, vv, strideAndOne)), tint, img.argb);
                     vu = _mm_add_epi32(vu, stepU);
                     vv = _mm_add_epi32(vv, stepV);
                 }
@@ -278,7 +278,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(int(x1 - x)), _mm_set_epi32(3, 2, 1, 0));
                     __m128i at = TexelIndices(vu, vv, strideAndOne);
                     at = _mm_or_si128(_mm_and_si128(keep, at), _mm_andnot_si128(keep, _mm_shuffle_epi32(at, 0)));
-                    BlendFour(dst + x, _mm_and_si128(keep, FetchFour(texels, at)), tint);
+                    BlendFour(dst + x, _mm_and_si128(keep, FetchFour(texels, at)), tint, img.argb);
                     return;
                 }
                 fu = _mm_cvtsi128_si32(vu);
@@ -292,7 +292,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint, img.argb);
             }
             // The last one to three pixels as a lane too, padded with clear texels (which leave
             // the pixels they land on as they were), where the row has room for four.
@@ -303,7 +303,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     if (x + i < x1) std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint, img.argb);
                 return;
             }
         }
@@ -317,7 +317,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
             std::uint32_t raw;
             std::memcpy(&raw, texels + std::ptrdiff_t(tv) * texStride + tu, 4);
             if ((raw >> 24) == 0) continue;
-            std::uint32_t s = RgbaToArgb(raw);
+            std::uint32_t s = img.argb ? raw : RgbaToArgb(raw);
             if constexpr (decltype(tinted)::value) {
                 if (!flat) {
                     float c[4];

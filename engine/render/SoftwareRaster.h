@@ -12,7 +12,7 @@
 //   SetSoftwareTarget       a platform tells which surface a software renderer draws into
 //   SetSoftwareWindow       ... or which window's surface
 //   SoftwareTargetOf        that surface, flushed and ready, when drawing beside SDL is the same
-//   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept)
+//   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept), or ARGB words
 //   RasterTriangles         textured, tinted triangles blended source-over into a target
 #pragma once
 #include <cstdint>
@@ -42,6 +42,7 @@ bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out);
 struct RasterImage {
     const std::uint8_t* rgba = nullptr;   // premultiplied, rows top to bottom, no padding
     int width = 0, height = 0;
+    bool argb = false;   // texels already in the screen's order (ARGB words), no swizzle a pixel
 };
 
 struct RasterVertex {
