@@ -158,7 +158,8 @@ std::uint32_t PackArgb(const Color& c) {
 // An atlas drawn much smaller than it was rasterised jumps several texels a pixel, and every
 // pixel misses the cache. Level k keeps every 2^k-th texel (the middle of each block), so
 // sampling it is still a nearest sample of the atlas, a pixel or so of the atlas off at most:
-// the same picture, read from a few times less memory. Kept while the engine runs, per atlas.
+// the same picture, read from a few times less memory. Kept while the engine runs, per atlas,
+// in the screen's byte order, which spares the rasteriser turning every texel around.
 constexpr int kMaxAtlasLevel = 2;   // parts are padded by two atlas pixels
 RasterImage AtlasLevel(const SkeletonArt& art, int level) {
     if (level <= 0) return {art.pixels.data(), art.width, art.height};
@@ -173,10 +174,13 @@ RasterImage AtlasLevel(const SkeletonArt& art, int level) {
         std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(px.data());
         for (int y = 0; y < h; ++y) {
             const int sy = std::min(y * step + step / 2, art.height - 1);
-            for (int x = 0; x < w; ++x) dst[std::size_t(y) * w + x] = src[std::size_t(sy) * art.width + std::min(x * step + step / 2, art.width - 1)];
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t t = src[std::size_t(sy) * art.width + std::min(x * step + step / 2, art.width - 1)];
+                dst[std::size_t(y) * w + x] = (t & 0xFF00FF00u) | ((t & 0xFFu) << 16) | ((t >> 16) & 0xFFu);   // to ARGB
+            }
         }
     }
-    return {px.data(), w, h};
+    return {px.data(), w, h, true};
 }
 
 // On the software renderer a puppet is rasterised here, straight into the screen's pixels: SDL's

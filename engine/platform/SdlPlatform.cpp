@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/WindowState.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/Texture.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
@@ -111,6 +112,7 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
     rendererName_ = info.name ? info.name : "?";
     Log::Info("renderer: " + rendererName_ + (software_ ? " (software)" : ""));
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (software_) SetSoftwareWindow(renderer_, window_);
     RenderPipeline::BeginDevice(renderer_);
     float ddpi = 0;
     if (o.dpi > 0) ddpi = o.dpi;
@@ -126,6 +128,7 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
 void SdlPlatform::Close() {
     DetachFromFrame();
     if (window_) {
+        if (renderer_) SetSoftwareWindow(renderer_, nullptr);   // the window takes its renderer along
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -19,6 +19,7 @@ namespace {
 struct Registered {
     SDL_Renderer* renderer;
     SDL_Surface* surface;
+    SDL_Window* window;   // instead of `surface`: the window's, asked for at every use
 };
 std::vector<Registered>& Targets() {
     static auto* t = new std::vector<Registered>();   // platforms close after statics may be gone
@@ -55,10 +56,10 @@ struct Edge {
     void Next() {
         q += stepQ;
         r -= stepR;
-        if (r < 0) {
-            r += D;
-            ++q;
-        }
+        // Without a branch: which way it goes is as good as random, row to row.
+        const std::int64_t borrow = r >> 63;
+        r += D & borrow;
+        q -= borrow;
     }
 };
 Edge MakeEdge(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
@@ -124,7 +125,7 @@ __m128i RgbaToArgbFour(__m128i raw) {
 }
 
 // Four premultiplied ARGB pixels over four screen pixels.
-void OverFour(std::uint32_t* dst, __m128i s) {
+[[gnu::always_inline]] inline void OverFour(std::uint32_t* dst, __m128i s) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_srli_epi32(s, 24);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
@@ -141,12 +142,32 @@ void OverFour(std::uint32_t* dst, __m128i s) {
 
 // Four texels (RGBA bytes) over four screen pixels, source-over; `tint` (null: none) holds the
 // colour's factors as words b, g, r, a twice, each channel's already times the alpha.
-void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint) {
+[[gnu::always_inline]] inline void BlendFour(std::uint32_t* dst, __m128i raw, const __m128i* tint, bool argb) {
     const __m128i zero = _mm_setzero_si128();
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(raw, 24), zero)) == 0xFFFF) return;
-    __m128i s = RgbaToArgbFour(raw);
+    __m128i s = argb ? raw : RgbaToArgbFour(raw);
     if (tint) s = _mm_packus_epi16(Scale255(_mm_unpacklo_epi8(s, zero), *tint), Scale255(_mm_unpackhi_epi8(s, zero), *tint));
     OverFour(dst, s);
+}
+#endif
+
+#if defined(__SSE2__)
+// Four texels' indices from their 16.16 coordinates, all inside an atlas under 32768 texels a
+// side: the whole parts as 16-bit halves, row by stride plus column in one multiply-add.
+__m128i TexelIndices(__m128i fu, __m128i fv, __m128i strideAndOne) {
+    const __m128i uv = _mm_or_si128(_mm_srli_epi32(fu, 16), _mm_and_si128(fv, _mm_set1_epi32(int(0xFFFF0000u))));
+    return _mm_madd_epi16(uv, strideAndOne);
+}
+
+__m128i FetchFour(const std::uint32_t* texels, __m128i indices) {
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), indices);
+    auto one = [&](int i) {
+        std::int32_t raw;
+        std::memcpy(&raw, texels + at[i], 4);
+        return _mm_cvtsi32_si128(raw);
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(0), one(1)), _mm_unpacklo_epi32(one(2), one(3)));
 }
 #endif
 
@@ -231,6 +252,12 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
         hullInside = hullInside && p[i]->u >= 0.25f && p[i]->v >= 0.25f && p[i]->u <= float(img.width) - 0.25f &&
                      p[i]->v <= float(img.height) - 0.25f;
 
+#if defined(__SSE2__)
+    const bool vectorIndices = img.width < 32768 && img.height < 32768;
+    const __m128i strideAndOne = _mm_set1_epi32(int((std::uint32_t(img.width) << 16) | 1u));
+    const __m128i laneU = _mm_set_epi32(3 * du, 2 * du, du, 0), laneV = _mm_set_epi32(3 * dv, 2 * dv, dv, 0);
+    const __m128i stepU = _mm_set1_epi32(4 * du), stepV = _mm_set1_epi32(4 * dv);
+#endif
     // One span: `clamped` when its ends may fall outside the atlas (rounding at a part's rim).
     auto span = [&](std::uint32_t* dst, std::int64_t x0, std::int64_t x1, std::int32_t fu, std::int32_t fv, double py,
                     auto clamped, auto tinted) {
@@ -238,6 +265,25 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
 #if defined(__SSE2__)
         if (!decltype(clamped)::value && (!decltype(tinted)::value || flat)) {
             const __m128i* tint = decltype(tinted)::value ? &tintWords : nullptr;
+            if (vectorIndices) {
+                __m128i vu = _mm_add_epi32(_mm_set1_epi32(fu), laneU), vv = _mm_add_epi32(_mm_set1_epi32(fv), laneV);
+                for (; x + 4 <= x1; x += 4) {
+                    BlendFour(dst + x, FetchFour(texels, TexelIndices(vu, vv, strideAndOne)), tint, img.argb);
+                    vu = _mm_add_epi32(vu, stepU);
+                    vv = _mm_add_epi32(vv, stepV);
+                }
+                // The last one to three pixels: lanes past the span read the first one's texel
+                // and draw nothing.
+                if (x < x1 && x + 4 <= t.clipX1) {
+                    const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(int(x1 - x)), _mm_set_epi32(3, 2, 1, 0));
+                    __m128i at = TexelIndices(vu, vv, strideAndOne);
+                    at = _mm_or_si128(_mm_and_si128(keep, at), _mm_andnot_si128(keep, _mm_shuffle_epi32(at, 0)));
+                    BlendFour(dst + x, _mm_and_si128(keep, FetchFour(texels, at)), tint, img.argb);
+                    return;
+                }
+                fu = _mm_cvtsi128_si32(vu);
+                fv = _mm_cvtsi128_si32(vv);
+            }
             for (; x + 4 <= x1; x += 4) {
                 // Lanes built in registers: a vector load of four scalar stores would stall.
                 __m128i lane[4];
@@ -246,7 +292,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint, img.argb);
             }
             // The last one to three pixels as a lane too, padded with clear texels (which leave
             // the pixels they land on as they were), where the row has room for four.
@@ -257,7 +303,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
                     if (x + i < x1) std::memcpy(&raw, texels + std::ptrdiff_t(fv >> 16) * texStride + (fu >> 16), 4);
                     lane[i] = _mm_cvtsi32_si128(raw);
                 }
-                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint);
+                BlendFour(dst + x, _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane[0], lane[1]), _mm_unpacklo_epi32(lane[2], lane[3])), tint, img.argb);
                 return;
             }
         }
@@ -271,7 +317,7 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
             std::uint32_t raw;
             std::memcpy(&raw, texels + std::ptrdiff_t(tv) * texStride + tu, 4);
             if ((raw >> 24) == 0) continue;
-            std::uint32_t s = RgbaToArgb(raw);
+            std::uint32_t s = img.argb ? raw : RgbaToArgb(raw);
             if constexpr (decltype(tinted)::value) {
                 if (!flat) {
                     float c[4];
@@ -316,6 +362,12 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
             inside = fu >= 0 && fv >= 0 && endU >= 0 && endV >= 0 && fu <= limU && fv <= limV && endU <= limU && endV <= limV;
         }
         std::uint32_t* dst = t.pixels + (y + t.originY) * t.stride + t.originX;
+#if defined(__SSE2__)
+        if (y + 2 < rowEnd) {
+            _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * t.stride + xl), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * t.stride + xr - 1), _MM_HINT_T0);
+        }
+#endif
         if (white) {
             if (inside) span(dst, xl, xr, fu, fv, py, No{}, No{});
             else span(dst, xl, xr, fu, fv, py, Yes{}, No{});
@@ -331,24 +383,36 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
 void SetSoftwareTarget(SDL_Renderer* renderer, SDL_Surface* surface) {
     auto& t = Targets();
     std::erase_if(t, [renderer](const Registered& r) { return r.renderer == renderer; });
-    if (renderer && surface) t.push_back({renderer, surface});
+    if (renderer && surface) t.push_back({renderer, surface, nullptr});
+}
+
+void SetSoftwareWindow(SDL_Renderer* renderer, SDL_Window* window) {
+    auto& t = Targets();
+    std::erase_if(t, [renderer](const Registered& r) { return r.renderer == renderer; });
+    if (renderer && window) t.push_back({renderer, nullptr, window});
 }
 
 bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
     if (!renderer) return false;
-    SDL_Surface* surface = nullptr;
+    const Registered* found = nullptr;
     for (const Registered& r : Targets())
-        if (r.renderer == renderer) surface = r.surface;
-    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4) return false;
-    const Uint32 f = surface->format->format;
-    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
+        if (r.renderer == renderer) found = &r;
+    if (!found) return false;
     if (SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer, &sx, &sy);
     if (sx != 1 || sy != 1) return false;
     SDL_Rect vp;
     SDL_RenderGetViewport(renderer, &vp);
+    // A window's surface is made anew when the window is resized; after the flush the renderer
+    // has drawn into the current one, which is the one asked for here.
+    SDL_Window* window = found->window;
+    SDL_Surface* surface = found->surface;
     if (SDL_RenderFlush(renderer) != 0) return false;
+    if (window) surface = SDL_GetWindowSurface(window);
+    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4) return false;
+    const Uint32 f = surface->format->format;
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
     out.pixels = static_cast<std::uint32_t*>(surface->pixels);
     out.stride = surface->pitch / 4;
     out.originX = vp.x;

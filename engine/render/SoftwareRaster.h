@@ -10,14 +10,16 @@
 // Index
 //   RasterTarget            the software renderer's pixels and the part of them drawn into
 //   SetSoftwareTarget       a platform tells which surface a software renderer draws into
+//   SetSoftwareWindow       ... or which window's surface
 //   SoftwareTargetOf        that surface, flushed and ready, when drawing beside SDL is the same
-//   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept)
+//   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept), or ARGB words
 //   RasterTriangles         textured, tinted triangles blended source-over into a target
 #pragma once
 #include <cstdint>
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Window;
 
 namespace engine {
 
@@ -30,6 +32,9 @@ struct RasterTarget {
 
 // `surface` null forgets the renderer (before either is destroyed).
 void SetSoftwareTarget(SDL_Renderer* renderer, SDL_Surface* surface);
+// A software renderer drawing into a window's surface, which resizing replaces; `window` null
+// forgets the renderer.
+void SetSoftwareWindow(SDL_Renderer* renderer, SDL_Window* window);
 // False when the renderer draws somewhere we cannot write ourselves (a GPU, a texture target,
 // a scaled or clipped view, an unusual pixel format); otherwise flushes SDL's queued drawing.
 bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out);
@@ -37,6 +42,7 @@ bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out);
 struct RasterImage {
     const std::uint8_t* rgba = nullptr;   // premultiplied, rows top to bottom, no padding
     int width = 0, height = 0;
+    bool argb = false;   // texels already in the screen's order (ARGB words), no swizzle a pixel
 };
 
 struct RasterVertex {

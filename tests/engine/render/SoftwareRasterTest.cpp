@@ -2,10 +2,12 @@
 // and clipping, checked pixel by pixel against what each pixel's centre says.
 #include "engine/render/SoftwareRaster.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -133,6 +135,43 @@ TEST(SoftwareRaster, ClipsToTheTargetAndSkipsBadTrianglesAndTexels) {
             const bool in = x >= 0 && y >= 0 && x < c.w && y < c.h;
             EXPECT_EQ(c.at(x, y), in ? 0xFFFFFFFFu : 0xDEADBEEFu) << x << "," << y;
         }
+}
+
+TEST(SoftwareRaster, AWindowsTargetFollowsItsSurfaceThroughAResize) {
+    // Resizing replaces the window's surface; drawing into the old one would write freed memory
+    // and show nothing.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("raster", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    SetSoftwareWindow(renderer, window);
+    const auto tex = Solid(1, 1, 255, 255, 255, 255);
+    for (auto [w, h] : {std::pair{40, 30}, std::pair{96, 72}}) {
+        SDL_SetWindowSize(window, w, h);
+        SDL_PumpEvents();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        RasterTarget t;
+        ASSERT_TRUE(SoftwareTargetOf(renderer, t)) << w;
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(t.pixels, surface->pixels);
+        EXPECT_EQ(t.clipX1, w);
+        EXPECT_EQ(t.clipY1, h);
+        // The far corner pixel: only there in the new surface.
+        const float x = float(w - 2), y = float(h - 2);
+        const RasterVertex v[] = {{x, y, 0.5f, 0.5f, 0xFFFFFFFFu}, {x + 2, y, 0.5f, 0.5f, 0xFFFFFFFFu}, {x, y + 2, 0.5f, 0.5f, 0xFFFFFFFFu}};
+        const std::uint32_t idx[] = {0, 1, 2};
+        RasterTriangles(t, {tex.data(), 1, 1}, v, 3, idx, 3);
+        EXPECT_EQ(static_cast<const std::uint32_t*>(surface->pixels)[std::size_t(h - 2) * std::size_t(surface->pitch / 4) + std::size_t(w - 2)] & 0xFFFFFFu,
+                  0xFFFFFFu) << w;
+    }
+    SetSoftwareWindow(renderer, nullptr);
+    RasterTarget t;
+    EXPECT_FALSE(SoftwareTargetOf(renderer, t));
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
