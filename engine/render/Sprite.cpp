@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <cmath>
 #include <thread>
 
@@ -68,6 +69,35 @@ private:
 };
 
 void RunInBackground(std::function<void()> job) { Context::Current().Get<BackgroundRaster>().Push(std::move(job)); }
+
+// The largest raster of each SVG file a scene's prepare step made because the file is shown
+// larger than it is first made, while a sprite holds it: a sprite made of that file in the
+// scene's build starts from it instead of from a smaller raster its first frame would outgrow.
+struct PreparedRasters {
+    std::mutex mutex;
+    std::map<std::string, std::pair<std::weak_ptr<Texture>, float>> largest;
+};
+PreparedRasters& Prepared() { return Context::Current().Get<PreparedRasters>(); }
+
+void RememberPrepared(const std::string& path, const std::shared_ptr<Texture>& tex, float scale) {
+    PreparedRasters& p = Prepared();
+    std::lock_guard lock(p.mutex);
+    auto& [known, knownScale] = p.largest[path];
+    if (known.expired() || scale > knownScale) {
+        known = tex;
+        knownScale = scale;
+    }
+}
+
+std::shared_ptr<Texture> PreparedAtLeast(const std::string& path, float scale) {
+    PreparedRasters& p = Prepared();
+    std::lock_guard lock(p.mutex);
+    auto it = p.largest.find(path);
+    if (it == p.largest.end()) return nullptr;
+    auto tex = it->second.first.lock();
+    if (!tex) p.largest.erase(it);
+    return tex && it->second.second >= scale ? tex : nullptr;
+}
 }  // namespace
 
 float Sprite::RasterScaleFor(float pixelsPerUnit) {
@@ -113,7 +143,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float p
 std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
     const float scale = RasterScaleFor(pixelsPerUnit);
-    auto tex = TextureCache::Svg(path, scale);
+    auto tex = PreparedAtLeast(path, scale);
+    if (!tex) tex = TextureCache::Svg(path, scale);
     auto s = std::make_shared<Sprite>();
     s->name_ = path;
     s->pivot_ = pivot;
@@ -132,6 +163,9 @@ std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixel
     s->svgPath_ = path;
     s->rect_ = {0, 0, dw, dh};
     s->rasterScale_ = tex->width() / dw;
+    // Made by a prepare step, the raster reaches the device over the frames before the scene
+    // shows instead of all in its first frame.
+    TextureCache::QueueUpload(tex);
     return s;
 }
 
@@ -178,11 +212,16 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
         if (s <= self->rasterScale_) return;
         // A raster that failed (logged once) is not asked for again: the sprite keeps the
         // one it has.
-        if (!tex->isPlaceholder()) self->texture_ = std::move(tex);
+        if (!tex->isPlaceholder()) {
+            TextureCache::QueueUpload(tex);
+            self->texture_ = std::move(tex);
+        }
         self->rasterScale_ = s;
     };
     if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
-        apply(shared_from_this(), TextureCache::Svg(svgPath_, bucket), bucket);
+        auto tex = TextureCache::Svg(svgPath_, bucket);
+        if (!MainThread::IsMainThread() && !tex->isPlaceholder()) RememberPrepared(svgPath_, tex, bucket);
+        apply(shared_from_this(), std::move(tex), bucket);
         return;
     }
     // On the desktop a larger raster is made on the background worker; the old one shows

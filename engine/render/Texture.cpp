@@ -812,6 +812,8 @@ void TextureCache::UploadPending(SDL_Renderer* renderer, long pixelBudget) {
             CS().uploads.pop_front();
         }
         if (!t || t->device_ == dev) continue;   // gone, or drawn already
+        // Art only the cache still holds was outgrown by a larger raster: nothing draws it.
+        if (t->releasable_ && t.use_count() <= 2) continue;
         t->Bind(renderer);
         spent += long(t->width()) * t->height();
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -18,6 +19,9 @@ namespace {
 
 // The game's font by family name, then friendly fallbacks; never a fixed file location.
 std::string FindFontFile(FontStyle style) {
+    // Scene prepare steps look fonts up on their workers too.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     static std::map<FontStyle, std::string> found;
     if (auto it = found.find(style); it != found.end()) return it->second;
     std::string file;
@@ -83,6 +87,8 @@ std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
     i += static_cast<std::size_t>(n) + 1;
     return cp;
 }
+
+void FontFace::FindAhead(FontStyle style) { (void)FindFontFile(style); }
 
 FontFace* FontFace::Get(FontStyle style, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);

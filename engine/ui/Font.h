@@ -22,6 +22,9 @@ class FontFace {
 public:
     // A face of the game font at a pixel size; null (logged once) when no font can be opened.
     static FontFace* Get(FontStyle style, int pixelSize);
+    // Looks the font file of a style up now, on any thread (a scene's prepare step), so the
+    // first text drawn does not search the system's fonts in its frame.
+    static void FindAhead(FontStyle style);
     static void ReleaseAll();
 
     float ascent() const { return ascent_; }

@@ -60,6 +60,7 @@ void AddCrossPromoButton(GameObject& canvas) {
 void RegisterAnalyticsParts() {
     WireAnalyticsToEngine();
     AddServicesPart(AddRemoteConfig);
+    AddMainMenuArt({kDefaultPromoArt});
     AddMainMenuPart([](GameObject& canvas) {
         AddCrossPromoButton(canvas);
         if (Transform* settings = canvas.transform()->Find("SettingsButton")) AddTapEvent(*settings->gameObject(), "settings_btn");

@@ -187,6 +187,9 @@ void BuildTiny(GameObject& root) {
 constexpr int kCelebrationOrder = 500;  // in front of everything of a minigame
 constexpr const char* kConfetti = "art/celebration/confetti.svg";
 constexpr const char* kSparkle = "art/celebration/sparkle.svg";
+constexpr const char* kStarArt = "art/celebration/star_badge.svg";
+constexpr const char* kRaysArt = "art/celebration/rays";   // in quarters
+constexpr Vector2 kRaysSize{1000, 1000};
 
 ParticleSystem* Confetti(GameObject& effects, const char* name, Color color, Vector2 at, std::uint32_t seedShift) {
     GameObject* g = GameObject::Create(name, effects.transform());
@@ -227,13 +230,13 @@ void BuildVictoryCelebration(GameObject& root) {
     auto* skip = wash->gameObject()->AddComponent<Button>();
     skip->wobble = false;
 
-    GameObject* rays = Element("Rays", root, {0, 60}, {1000, 1000});
-    QuarteredPicture(*rays, "art/celebration/rays", {1000, 1000});
+    GameObject* rays = Element("Rays", root, {0, 60}, kRaysSize);
+    QuarteredPicture(*rays, kRaysArt, kRaysSize);
     Tweens::RotateLocal(rays->transform(), {0, 0, 360}, 14, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
     GameObject* star = Element("Star", root, {0, 60}, {520, 520});
     star->AddComponent<PopOnEnable>();
-    Image* face = Picture("Face", *star, "art/celebration/star_badge.svg", {0, 0}, {520, 520}, {0.5f, 0.5f}, true);
+    Image* face = Picture("Face", *star, kStarArt, {0, 0}, {520, 520}, {0.5f, 0.5f}, true);
     Pulse(face->transform(), 1.07f, 0.7f);
 
     // Particles live in the world, not on the canvas: they follow the camera from a child, in
@@ -336,8 +339,14 @@ std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
     constexpr float ppu = kGuidePixelsPerUnit;
     std::vector<std::shared_ptr<Sprite>> art = {
         Art(kGuideShadow, {ppu}), Art(kGuideWing, {ppu, kWingPivot}), Art(kGuideBody, {ppu, {0.5f, 0}}),
-        Art(kConfetti), Art(kSparkle), Art("art/celebration/star_badge.svg")};
-    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) art.push_back(Art(std::string("art/celebration/rays") + q));
+        Art(kConfetti), Art(kSparkle), Art(kStarArt)};
+    // The rays are shown larger than art is first made: made at that size here, the
+    // celebration's first frame only draws them.
+    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) {
+        auto quarter = Art(std::string(kRaysArt) + q);
+        ShownOnCanvas(quarter, kRaysSize / 2);
+        art.push_back(quarter);
+    }
     return art;
 }
 

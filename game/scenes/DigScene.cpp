@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ struct Assets {
     // frame only draws them.
     std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
     std::vector<std::shared_ptr<Texture>> patchArt;   // the patch art at each species' patch size
+    // A patch cover per bone of each species, so no patch samples its art in the dig's first
+    // frame (a patch lets go of the shared art once copied, so each would make it again); the
+    // build keeps the dug species' and drops the rest.
+    using PatchCovers = std::vector<std::shared_ptr<ScratchCard::PreparedCover>>;
+    std::map<const SO_Dinosaur*, PatchCovers> patchCovers;
     std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
@@ -89,6 +95,7 @@ SceneKit::PreparedAssets<Assets> g_prepared;
 constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
 
 std::vector<std::shared_ptr<Texture>> PreparePatchArt();
+std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers();
 
 Assets MakeAssets() {
     Assets a;
@@ -117,6 +124,7 @@ Assets MakeAssets() {
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
     a.patchArt = PreparePatchArt();
+    a.patchCovers = PreparePatchCovers();
     a.characters = PrepareCharacterAssets();
     a.baseRise = Synth::Load("dig_base_rise");
     a.pikeSpin = Synth::Load("dig_pike_spin");
@@ -183,9 +191,20 @@ std::vector<std::shared_ptr<Texture>> PreparePatchArt() {
     return made;
 }
 
+std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers() {
+    std::map<const SO_Dinosaur*, Assets::PatchCovers> made;
+    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+        const Vector2 patch = BoneLookFor(species).patch;
+        auto& covers = made[species];
+        const std::size_t bones = species->Bones.empty() ? species->BoneArt.size() : species->Bones.size();
+        for (std::size_t i = 0; i < bones; ++i) covers.push_back(ScratchCard::PrepareCover(patch, kArtPixelsPerUnit, kPatchArt));
+    }
+    return made;
+}
+
 // One buried bone: its art under the earth, and its own patch of earth above the field, a mound
 // with sparkles and a dashed ring that breathes so a child sees where to dig.
-void BuildBone(GameObject& g, BoneLook look) {
+void BuildBone(GameObject& g, BoneLook look, const std::shared_ptr<Assets::PatchCovers>& covers) {
     auto* bone = g.AddComponent<Bone>();
     GameObject* art = GameObject::Create("Art", g.transform());
     art->transform()->SetLocalScale({look.artScale, look.artScale, 1});
@@ -198,6 +217,10 @@ void BuildBone(GameObject& g, BoneLook look) {
     card->texelsPerUnit = kArtPixelsPerUnit;
     card->brushRadius = kTopBrush;
     card->coverArt = kPatchArt;
+    if (covers && !covers->empty()) {
+        card->UsePreparedCover(std::move(covers->back()));
+        covers->pop_back();
+    }
     card->SetSortingOrder(kPatch);
     bone->_dirtProgress = card;
     Breathe(patch->transform(), 1.06f, 0.7f);
@@ -225,7 +248,13 @@ const SO_Dinosaur* SceneSpecies() {
 }
 
 void BuildDigScene(Scene) {
-    const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
+    std::shared_ptr<Assets> prepared = g_prepared.Take(MakeAssets);
+    const SO_Dinosaur* const sceneSpecies = SceneSpecies();
+    // The species is known now (the controller's, or the scene's own).
+    const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : sceneSpecies;
+    auto patchCovers = std::make_shared<Assets::PatchCovers>(std::move(prepared->patchCovers[species]));
+    prepared->patchCovers.clear();
+    const Assets& a = HoldForScene(std::move(prepared));
     StandAloneServices();
 
     CoverViewSprite("Sky", nullptr, a.sky, kSky);
@@ -322,11 +351,10 @@ void BuildDigScene(Scene) {
 
     dig->digParticles = particles;
     dig->backPack = pack;
-    dig->_dinoData = SceneSpecies();
-    // The species is known now (the controller's, or the scene's own): the patches fit its bones.
-    const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : dig->_dinoData;
+    dig->_dinoData = sceneSpecies;
+    // The patches fit the species' bones.
     const BoneLook look = BoneLookFor(species);
-    dig->Bone = Template{"Bone", [look](GameObject& g) { BuildBone(g, look); }};
+    dig->Bone = Template{"Bone", [look, patchCovers](GameObject& g) { BuildBone(g, look, patchCovers); }};
     // Patches never touch, and every patch lies whole on the earth between the base and the grass.
     dig->boneSpacing = std::max(DigGame::kBoneSpacing, std::hypot(look.patch.x, look.patch.y) + 0.1f);
     const float reach = std::hypot(look.patch.x, look.patch.y) / 2;

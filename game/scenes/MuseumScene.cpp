@@ -177,5 +177,6 @@ void RegisterMuseumScene() {
     AddPersistentRootPart([](GameObject&, MainGame& game) {
         if (game.CameraDragObject) AddCameraDragSurface(*game.CameraDragObject);
     });
+    AddMainMenuSounds({kSwipe});
     BuildSettings::Register({kBuildIndex, "Museum", [] { g_prepared.Prepare(MakeAssets); }, BuildMuseumScene});
 }

@@ -24,6 +24,15 @@ std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
     return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot);
 }
 
+void ShownOnCanvas(const std::shared_ptr<Sprite>& sprite, Vector2 box, float grow) {
+    if (!sprite || !sprite->isSvg() || sprite->rect().width <= 0 || sprite->rect().height <= 0) return;
+    // A canvas fits the 1920x1080 reference as the main camera fits its 10-unit view, so the
+    // camera's pixels per unit give the canvas scale without reading the screen off the main thread.
+    const float canvasScale = Sprite::screenPixelsPerUnit() * kReferenceHeight / 1080;
+    const float shown = std::min(box.x / sprite->rect().width, box.y / sprite->rect().height);
+    sprite->RequestScreenScale(canvasScale * grow * shown * sprite->pixelsPerUnit());
+}
+
 GameObject* SpriteObject(const char* name, Transform* parent, std::shared_ptr<Sprite> sprite, Vector3 at, int order) {
     GameObject* g = GameObject::Create(name, parent);
     g->transform()->SetLocalPosition(at);

@@ -48,6 +48,10 @@ struct ArtSettings {
 };
 // An SVG under content/ ("art/dig/sky.svg") as a sprite; shared while someone holds it.
 std::shared_ptr<engine::Sprite> Art(const std::string& file, ArtSettings settings = {});
+// For prepare steps: makes the raster a canvas picture will ask for when it is shown in a box
+// of `box` canvas units (proportions kept) and its motions grow it up to `grow` times, so its
+// first frames find it made instead of rasterising it then.
+void ShownOnCanvas(const std::shared_ptr<engine::Sprite>& sprite, engine::Vector2 box, float grow = 1);
 
 // --- World objects ---
 // A sprite on the "Default" layer at a local position.

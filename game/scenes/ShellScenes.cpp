@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/UI.h"
 #include "game/analytics/FirebaseManager.h"
 #include "game/catalogue/SO_Dinosaur.h"
@@ -56,6 +57,7 @@ struct ShellParts {
     std::vector<std::function<void(GameObject&)>> services, menu;
     std::vector<std::function<void(GameObject&, MainGame&)>> root;
     std::vector<std::string> menuArt;  // registered before any load; read by the menu's prepare step
+    std::vector<std::string> menuSounds;   // likewise
 };
 ShellParts& Parts() { return engine::Context::Current().Get<ShellParts>(); }
 std::vector<std::function<void(GameObject&)>>& ServicesParts() { return Parts().services; }
@@ -83,10 +85,20 @@ ShellAssets MakeSplashAssets() {
     return a;
 }
 
+constexpr const char* kPlayArt = "art/shell/btn_play.svg";
+constexpr Vector2 kPlaySize{400, 400};
+constexpr float kPlayBreath = 1.07f;
+
 // The menu also makes the art of the parts other areas add to it.
 ShellAssets MakeMenuAssets() {
     ShellAssets a = MakeShellAssets();
     for (const std::string& file : Parts().menuArt) a.art.push_back(Art(file));
+    for (const std::string& recipe : Parts().menuSounds) a.sounds.push_back(Synth::Load(recipe));
+    // The menu's first text would otherwise search the system's fonts in its first frame.
+    for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) FontFace::FindAhead(style);
+    // The play button breathes larger than its art was made for.
+    for (const auto& sprite : a.art)
+        if (sprite && sprite->name() == kPlayArt) ShownOnCanvas(sprite, kPlaySize, kPlayBreath);
     return a;
 }
 
@@ -146,6 +158,12 @@ void AddMainMenuArt(std::vector<std::string> files) {
     auto& art = Parts().menuArt;
     for (std::string& f : files)
         if (std::find(art.begin(), art.end(), f) == art.end()) art.push_back(std::move(f));
+}
+
+void AddMainMenuSounds(std::vector<std::string> recipes) {
+    auto& sounds = Parts().menuSounds;
+    for (std::string& r : recipes)
+        if (std::find(sounds.begin(), sounds.end(), r) == sounds.end()) sounds.push_back(std::move(r));
 }
 
 void AddPersistentRootPart(std::function<void(GameObject& root, MainGame& game)> part) {
@@ -258,12 +276,12 @@ void BuildMainMenu(Scene) {
 
     FullScreenPicture("Background", *canvas, "art/shell/menu_bg.svg", false);
 
-    Button* play = RoundButton("PlayButton", *canvas, "art/shell/btn_play.svg", {0, -40}, {400, 400});
+    Button* play = RoundButton("PlayButton", *canvas, kPlayArt, {0, -40}, kPlaySize);
     play->onClick.Add([m, click] {
         click();
         if (m) m->StartGame();
     });
-    Breathe(play->transform(), 1.07f, 0.8f);
+    Breathe(play->transform(), kPlayBreath, 0.8f);
 
     // A friendly dinosaur keeps the child company; touched, it gives a little roar and a hop.
     Button* buddy = MakeButton("MenuDino", *canvas, "art/shell/menu_dino.svg", {-600, -200}, {560, 560});

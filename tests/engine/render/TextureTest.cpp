@@ -297,3 +297,39 @@ TEST_F(TextureFixture, PreparedArtGoesUpOverSeveralFramesBeforeItsSceneStarts) {
     SDL_FreeSurface(target);
     BuildSettings::Clear();
 }
+
+TEST_F(TextureFixture, ArtPreparedLargerGoesUpAheadAndTheBuildStartsFromIt) {
+    const std::string path = dir / "art.svg";
+    WriteAll(path, kSvg);
+    Sprite::SetScreenPixelsPerUnit(72);
+    std::shared_ptr<Sprite> prepared, built;
+    std::weak_ptr<Texture> outgrown;
+    BuildSettings::Register({7, "Shown", [&] {
+        prepared = Sprite::FromSvgFile(path, 100);
+        outgrown = prepared->texture();
+        prepared->RequestScreenScale(300);   // the scene shows it at 300 px a unit
+    }, [&](Scene) { built = Sprite::FromSvgFile(path, 100); }});
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r);
+    SceneManager::PrepareSceneAsync(7);
+    while (!prepared || prepared->texture() == outgrown.lock()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));   // the worker has returned
+    RenderPipeline::Render(r, 64, 64);
+    // The raster the scene draws went up before it was drawn (cached art drops its CPU copy
+    // then); the one it outgrew, which nothing draws, did not.
+    EXPECT_EQ(prepared->texture()->cpuBytes(), 0u);
+    ASSERT_FALSE(outgrown.expired());
+    EXPECT_GT(outgrown.lock()->cpuBytes(), 0u);
+
+    SceneManager::LoadSceneAsync(7);
+    world.Frame();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->texture(), prepared->texture());   // no smaller raster to outgrow in its first frame
+    EXPECT_GE(built->texture()->width(), 600);
+    EXPECT_FLOAT_EQ(built->size().x, 2);
+    RenderPipeline::EndDevice(r);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    BuildSettings::Clear();
+}
