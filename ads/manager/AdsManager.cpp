@@ -7,18 +7,14 @@
 #include <cmath>
 
 #include "ads/manager/SystemControlQRV.h"
+#include "engine/core/Strings.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/storage/Preferences.h"
 
 namespace Quorvel {
 namespace {
 
-std::string Trim(const std::string& s) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto b = std::find_if(s.begin(), s.end(), notSpace);
-    auto e = std::find_if(s.rbegin(), s.rend(), notSpace).base();
-    return b < e ? std::string(b, e) : std::string();
-}
+using engine::Trim;
 
 PhasesAdId Trimmed(const PhasesAdId& ids) { return {Trim(ids.m_highCPM), Trim(ids.m_mediumCPM), Trim(ids.m_normalCPM)}; }
 

@@ -22,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/MemoryTrim.h"
+#include "engine/core/Strings.h"
 #include "engine/render/Texture.h"
 
 extern char** environ;
@@ -29,13 +30,6 @@ extern char** environ;
 namespace engine {
 
 namespace {
-
-std::string Trim(std::string s) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
-}
 
 std::optional<std::string> ReadText(const char* path) {
     std::ifstream in(path);

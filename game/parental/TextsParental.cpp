@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "engine/core/Resources.h"
+#include "engine/core/Strings.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/storage/Preferences.h"
@@ -32,14 +33,8 @@ std::vector<std::string> SplitAt(const std::string& text, const std::regex& re) 
     return out;
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<std::int32_t> ReadInt(std::string_view s) {
-    s = TrimSpaces(s);
+    s = engine::TrimView(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     std::int32_t v = 0;
@@ -49,7 +44,7 @@ std::optional<std::int32_t> ReadInt(std::string_view s) {
 }
 
 std::optional<float> ReadFloat(std::string_view s) {
-    s = TrimSpaces(s);
+    s = engine::TrimView(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     // Words such as "inf" or "nan" are texts, not numbers.
     bool digit = false;

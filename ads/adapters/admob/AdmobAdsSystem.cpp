@@ -7,17 +7,13 @@
 
 #include "ads/consent/ModifyConsentButton.h"
 #include "ads/manager/AdsManager.h"
+#include "engine/core/Strings.h"
 #include "engine/core/MainThread.h"
 
 namespace Quorvel {
 namespace {
 
-std::string Trim(const std::string& s) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto b = std::find_if(s.begin(), s.end(), notSpace);
-    auto e = std::find_if(s.rbegin(), s.rend(), notSpace).base();
-    return b < e ? std::string(b, e) : std::string();
-}
+using engine::Trim;
 
 services::AdPosition ToSdk(::Quorvel::AdmobBannerPosition p) {
     switch (p) {

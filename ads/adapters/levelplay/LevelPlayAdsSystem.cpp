@@ -3,18 +3,14 @@
 #include <cmath>
 
 #include "ads/manager/AdsManager.h"
+#include "engine/core/Strings.h"
 
 namespace Quorvel {
 namespace {
 
-constexpr const char* kNotInitialized = "LevelPlay SDK not initialized. ";
+using engine::Trim;
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(b, e - b + 1);
-}
+constexpr const char* kNotInitialized = "LevelPlay SDK not initialized. ";
 
 services::MediationBannerSize SdkSize(::Quorvel::LevelPlayBannerSize s) {
     switch (s) {
