@@ -140,17 +140,19 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
+std::shared_ptr<Texture> ScratchCard::CoverArt(const std::string& coverArt, int w) {
+    if (coverArt.empty()) return nullptr;
+    // The cover is rasterised near the mask's size and sampled to it once.
+    float dw = 0, dh = 0;
+    if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) return TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
+    Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+    return nullptr;
+}
+
 // Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
 // cover's own alpha); white where there is no art (the tint colours it). The cover is sampled
 // straight into the tiles, so no full-size copy of it is ever made.
-std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
-    std::shared_ptr<Texture> art;
-    if (!coverArt.empty()) {
-        // The cover is rasterised near the mask's size and sampled to it once.
-        float dw = 0, dh = 0;
-        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) art = TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
-        else Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
-    }
+std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const Texture* art, int w, int h, const std::string& name) {
     const int aw = art ? art->width() : 1, ah = art ? art->height() : 1;
     const std::uint32_t* src = art ? art->pixels() : nullptr;
     std::vector<int> column(static_cast<std::size_t>(w));
@@ -180,7 +182,6 @@ std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverA
             }
             tiles.push_back(std::move(t));
         }
-    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
     return tiles;
 }
 
@@ -190,14 +191,28 @@ struct ScratchCard::PreparedCover {
     std::vector<Tile> tiles;
 };
 
+std::vector<std::shared_ptr<ScratchCard::PreparedCover>> ScratchCard::PrepareCovers(Vector2 size, float texelsPerUnit,
+                                                                                  const std::string& coverArt, int count) {
+    int w = 0, h = 0;
+    MaskSize(size, texelsPerUnit, w, h);
+    const std::shared_ptr<Texture> art = CoverArt(coverArt, w);
+    std::vector<std::shared_ptr<PreparedCover>> covers;
+    for (int i = 0; i < count; ++i) {
+        auto p = std::make_shared<PreparedCover>();
+        p->width = w;
+        p->height = h;
+        p->art = coverArt;
+        p->tiles = CoverTiles(art.get(), w, h, "scratch:" + coverArt);
+        for (const Tile& t : p->tiles) TextureCache::QueueUpload(t.texture, true);
+        covers.push_back(std::move(p));
+    }
+    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
+    return covers;
+}
+
 std::shared_ptr<ScratchCard::PreparedCover> ScratchCard::PrepareCover(Vector2 size, float texelsPerUnit,
                                                                       const std::string& coverArt) {
-    auto p = std::make_shared<PreparedCover>();
-    MaskSize(size, texelsPerUnit, p->width, p->height);
-    p->art = coverArt;
-    p->tiles = CoverTiles(coverArt, p->width, p->height, "scratch:" + coverArt);
-    for (const Tile& t : p->tiles) TextureCache::QueueUpload(t.texture, true);
-    return p;
+    return PrepareCovers(size, texelsPerUnit, coverArt, 1).front();
 }
 
 void ScratchCard::UsePreparedCover(std::shared_ptr<PreparedCover> cover) { prepared_ = std::move(cover); }
@@ -211,7 +226,9 @@ bool ScratchCard::TakePrepared() {
 }
 
 void ScratchCard::MakeTiles() {
-    tiles_ = CoverTiles(coverArt, mask_.width(), mask_.height(), "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
+    const std::shared_ptr<Texture> art = CoverArt(coverArt, mask_.width());
+    tiles_ = CoverTiles(art.get(), mask_.width(), mask_.height(), "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
+    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
 }
 
 void ScratchCard::Upload() {

@@ -65,6 +65,9 @@ public:
     // fits its size, resolution and art takes it over (once); otherwise it makes its own.
     struct PreparedCover;
     static std::shared_ptr<PreparedCover> PrepareCover(Vector2 size, float texelsPerUnit, const std::string& coverArt);
+    // `count` such covers (one per card of a kind), all sampled from one raster of the art.
+    static std::vector<std::shared_ptr<PreparedCover>> PrepareCovers(Vector2 size, float texelsPerUnit,
+                                                                     const std::string& coverArt, int count);
     void UsePreparedCover(std::shared_ptr<PreparedCover> cover);
 
     // --- Renderer ---
@@ -93,8 +96,11 @@ private:
         std::vector<std::uint8_t> alpha;    // the cover's own alpha; empty: opaque throughout
     };
     static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
-    // Tiles over a w x h mask showing the cover whole, sampled straight into them.
-    static std::vector<Tile> CoverTiles(const std::string& art, int w, int h, const std::string& name);
+    // The cover art rasterised near a w-texel-wide mask; null (said in the log) when unreadable.
+    static std::shared_ptr<Texture> CoverArt(const std::string& art, int w);
+    // Tiles over a w x h mask showing the cover whole, sampled straight into them (white
+    // without art).
+    static std::vector<Tile> CoverTiles(const Texture* art, int w, int h, const std::string& name);
     bool TakePrepared();
     ScratchMask mask_;
     std::vector<Tile> tiles_;

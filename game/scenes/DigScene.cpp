@@ -79,10 +79,9 @@ struct Assets {
     // The earth layers' covers, sampled and cut into tiles on the worker so the dig's first
     // frame only draws them.
     std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
-    std::vector<std::shared_ptr<Texture>> patchArt;   // the patch art at each species' patch size
-    // A patch cover per bone of each species, so no patch samples its art in the dig's first
-    // frame (a patch lets go of the shared art once copied, so each would make it again); the
-    // build keeps the dug species' and drops the rest.
+    // A patch cover per bone of each species, sampled from one raster of the art per species,
+    // so no patch samples its art in the dig's first frame; the build keeps the dug species'
+    // and drops the rest.
     using PatchCovers = std::vector<std::shared_ptr<ScratchCard::PreparedCover>>;
     std::map<const SO_Dinosaur*, PatchCovers> patchCovers;
     std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
@@ -94,7 +93,6 @@ SceneKit::PreparedAssets<Assets> g_prepared;
 
 constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
 
-std::vector<std::shared_ptr<Texture>> PreparePatchArt();
 std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers();
 
 Assets MakeAssets() {
@@ -123,7 +121,6 @@ Assets MakeAssets() {
         drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
-    a.patchArt = PreparePatchArt();
     a.patchCovers = PreparePatchCovers();
     a.characters = PrepareCharacterAssets();
     a.baseRise = Synth::Load("dig_base_rise");
@@ -178,26 +175,12 @@ BoneLook BoneLookFor(const SO_Dinosaur* species) {
     return look;
 }
 
-// A patch samples its art at its mask's size when first drawn; rasterised here (every species,
-// as the dig's is known only at build), that sampling finds it made.
-std::vector<std::shared_ptr<Texture>> PreparePatchArt() {
-    std::vector<std::shared_ptr<Texture>> made;
-    float dw = 0, dh = 0;
-    if (!TextureCache::SvgSize(kPatchArt, dw, dh) || dw <= 0) return made;
-    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
-        const float maskWidth = std::round(BoneLookFor(species).patch.x * kArtPixelsPerUnit);
-        made.push_back(TextureCache::Svg(kPatchArt, maskWidth / dw));
-    }
-    return made;
-}
-
 std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers() {
     std::map<const SO_Dinosaur*, Assets::PatchCovers> made;
     for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
         const Vector2 patch = BoneLookFor(species).patch;
-        auto& covers = made[species];
         const std::size_t bones = species->Bones.empty() ? species->BoneArt.size() : species->Bones.size();
-        for (std::size_t i = 0; i < bones; ++i) covers.push_back(ScratchCard::PrepareCover(patch, kArtPixelsPerUnit, kPatchArt));
+        made[species] = ScratchCard::PrepareCovers(patch, kArtPixelsPerUnit, kPatchArt, static_cast<int>(bones));
     }
     return made;
 }
