@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -304,16 +305,18 @@ TEST_F(TextureFixture, ArtPreparedLargerGoesUpAheadAndTheBuildStartsFromIt) {
     Sprite::SetScreenPixelsPerUnit(72);
     std::shared_ptr<Sprite> prepared, built;
     std::weak_ptr<Texture> outgrown;
+    std::atomic<bool> preparedAll{false};
     BuildSettings::Register({7, "Shown", [&] {
         prepared = Sprite::FromSvgFile(path, 100);
         outgrown = prepared->texture();
         prepared->RequestScreenScale(300);   // the scene shows it at 300 px a unit
+        preparedAll = true;
     }, [&](Scene) { built = Sprite::FromSvgFile(path, 100); }});
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     RenderPipeline::BeginDevice(r);
     SceneManager::PrepareSceneAsync(7);
-    while (!prepared || prepared->texture() == outgrown.lock()) std::this_thread::yield();
+    while (!preparedAll) std::this_thread::yield();   // the worker's step has run to its end
     std::this_thread::sleep_for(std::chrono::milliseconds(5));   // the worker has returned
     RenderPipeline::Render(r, 64, 64);
     // The raster the scene draws went up before it was drawn (cached art drops its CPU copy
