@@ -6,6 +6,7 @@
 // frame buffer, synthesised audio, heap the allocator holds free, file-backed pages (code and
 // mapped libraries) and the rest of the heap. Fonts sit in the rest.
 // Last line: RESULT first_frame_ms=... peak_rss_mb_menu=... peak_rss_mb_dig=... peak_rss_mb_celebration=...
+// DM_BENCH_TRACE=1 prints the peak and current resident memory after every scripted frame.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +95,18 @@ int main(int argc, char** argv) {
         if (RenderPipeline::lastStats().coveredPixels > 0)
             firstFrameMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
     }
-    Automation automation({&platform, [&runner] { runner.Frame(); }, 60});
+    // DM_BENCH_TRACE=1 prints the resident memory after every frame, to see where a peak forms.
+    const bool trace = std::getenv("DM_BENCH_TRACE") != nullptr;
+    int frame = 0;
+    Automation automation({&platform, [&] {
+                               runner.Frame();
+                               if (trace)
+                                   std::printf("frame %5d hwm %6.1f rss %6.1f MB textures %5.1f device %5.1f scene %s\n", frame,
+                                               StatusMb("VmHWM"), StatusMb("VmRSS"), Mb(TextureCache::bytes()), Mb(Texture::deviceBytes()),
+                                               SceneManager::GetActiveScene().name().c_str());
+                               ++frame;
+                           },
+                           60});
     std::ostringstream out, err;
     auto run = [&](const std::string& script) {
         std::istringstream in(script);
