@@ -4,6 +4,7 @@
 // Whole frames of real scenes are bench_scene's. Then tearing down 10k and 100k roots.
 #include <atomic>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -90,7 +91,24 @@ int main() {
         Engine::Shutdown();
         perObject[k] = std::chrono::duration<double, std::nano>(clock::now() - t0).count() / counts[k];
     }
+    // Destroying every root one by one within one frame (what a game does clearing a crowd),
+    // timed from the calls to the end of the frame that frees them.
+    double perDestroy[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        HeadlessRunner fresh(60);
+        std::vector<GameObject*> made;
+        made.reserve(static_cast<std::size_t>(counts[k]));
+        for (int i = 0; i < counts[k]; ++i) made.push_back(GameObject::Create("o"));
+        fresh.Frames(1);
+        auto t0 = clock::now();
+        for (GameObject* g : made) Destroy(g);
+        fresh.Frames(1);
+        perDestroy[k] = std::chrono::duration<double, std::nano>(clock::now() - t0).count() / counts[k];
+        Engine::Shutdown();
+    }
     std::printf("teardown of all roots: %.1f ns per object at 10k, %.1f at 100k\n", perObject[0], perObject[1]);
-    std::printf("RESULT teardown_ns_per_object_100k=%.1f teardown_100k_over_10k=%.2f\n", perObject[1], perObject[1] / perObject[0]);
+    std::printf("each root destroyed in one frame: %.1f ns per object at 10k, %.1f at 100k\n", perDestroy[0], perDestroy[1]);
+    std::printf("RESULT teardown_ns_per_object_100k=%.1f teardown_100k_over_10k=%.2f destroy_each_100k_over_10k=%.2f\n",
+                perObject[1], perObject[1] / perObject[0], perDestroy[1] / perDestroy[0]);
     return 0;
 }

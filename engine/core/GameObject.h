@@ -124,6 +124,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    friend class RootList;
     GameObject();
     void Attach(std::unique_ptr<Component> c);
     template <typename T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -143,6 +144,7 @@ private:
     bool markedForDestroy_ = false;
     bool destroying_ = false;
     std::size_t ownerIndex_ = 0;
+    std::size_t rootSlot_ = 0;   // where a root sits in its scene's RootList
 };
 
 template <typename T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }

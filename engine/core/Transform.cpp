@@ -28,10 +28,7 @@ int Transform::GetSiblingIndex() const {
         auto& c = parent_->children_;
         return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
     }
-    if (auto* s = gameObject()->sceneData()) {
-        auto& r = s->roots;
-        return static_cast<int>(std::find(r.begin(), r.end(), gameObject()) - r.begin());
-    }
+    if (auto* s = gameObject()->sceneData()) return std::max(0, s->roots.IndexOf(gameObject()));
     return 0;
 }
 
@@ -44,7 +41,7 @@ void Transform::SetSiblingIndex(int index) {
         list.insert(list.begin() + i, item);
     };
     if (auto* list = SiblingList(this)) move(*list, this);
-    else if (auto* s = gameObject()->sceneData()) move(s->roots, gameObject());
+    else if (auto* s = gameObject()->sceneData()) s->roots.Move(gameObject(), index);
     MarkDirty();
 }
 

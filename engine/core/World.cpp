@@ -88,7 +88,7 @@ GameObject* World::NewObject(const std::string& name, Transform* parent) {
         raw->activeInHierarchy_ = parent->gameObject()->activeInHierarchy_;
     } else {
         raw->scene_ = creationScene();
-        raw->scene_->roots.push_back(raw);
+        raw->scene_->roots.Add(raw);
         raw->activeInHierarchy_ = true;
     }
     raw->transform_->awoken_ = true;
@@ -299,15 +299,69 @@ void World::SetComponentEnabled(Component* c, bool enabled) {
 // every time: quadratic in the number of roots. The list is emptied at once instead, so while the
 // scene goes, it lists only roots its teardown itself makes.
 void World::DestroyRoots(SceneData& s) {
-    std::vector<GameObject*> roots;
-    roots.swap(s.roots);
-    for (GameObject* g : roots) DestroyNow(g);
+    for (GameObject* g : s.roots.TakeAll()) DestroyNow(g);
 }
 
 void World::RemoveRoot(GameObject* g) {
-    if (!g->scene_) return;
-    auto& r = g->scene_->roots;
-    r.erase(std::remove(r.begin(), r.end(), g), r.end());
+    if (g->scene_) g->scene_->roots.Remove(g);
+}
+
+void RootList::Add(GameObject* g) {
+    g->rootSlot_ = items_.size();
+    items_.push_back(g);
+}
+
+void RootList::Remove(GameObject* g) {
+    std::size_t slot = g->rootSlot_;
+    if (slot >= items_.size() || items_[slot] != g) {
+        // Not where it says it is (or not a root here): look it up once.
+        auto it = std::find(items_.begin(), items_.end(), g);
+        if (it == items_.end()) return;
+        slot = static_cast<std::size_t>(it - items_.begin());
+    }
+    items_[slot] = nullptr;
+    ++holes_;
+    // Bounded even if nobody reads the list: closing up when half is empty keeps Remove
+    // constant time on average.
+    if (holes_ > 64 && holes_ * 2 > items_.size()) CloseUp();
+}
+
+void RootList::CloseUp() {
+    if (holes_ == 0) return;
+    std::erase(items_, nullptr);
+    holes_ = 0;
+    Renumber(0);
+}
+
+void RootList::Renumber(std::size_t from) {
+    for (std::size_t i = from; i < items_.size(); ++i) items_[i]->rootSlot_ = i;
+}
+
+const std::vector<GameObject*>& RootList::Live() {
+    CloseUp();
+    return items_;
+}
+
+std::vector<GameObject*> RootList::TakeAll() {
+    CloseUp();
+    std::vector<GameObject*> out;
+    out.swap(items_);
+    return out;
+}
+
+int RootList::IndexOf(GameObject* g) {
+    CloseUp();
+    if (g->rootSlot_ < items_.size() && items_[g->rootSlot_] == g) return static_cast<int>(g->rootSlot_);
+    return -1;
+}
+
+void RootList::Move(GameObject* g, int index) {
+    const int from = IndexOf(g);
+    if (from < 0) return;
+    items_.erase(items_.begin() + from);
+    const int to = std::clamp(index, 0, static_cast<int>(items_.size()));
+    items_.insert(items_.begin() + to, g);
+    Renumber(static_cast<std::size_t>(std::min(from, to)));
 }
 
 void World::SetSceneRecursive(GameObject* g, SceneData* s) {
@@ -343,7 +397,7 @@ void World::Reparent(Transform* t, Transform* parent, bool worldPositionStays) {
     } else {
         SceneData* s = g->scene_ && OwnsScene(g->scene_) ? g->scene_ : creationScene();
         SetSceneRecursive(g, s);
-        s->roots.push_back(g);
+        s->roots.Add(g);
     }
     t->MarkDirty();
     if (worldPositionStays) {
@@ -369,7 +423,7 @@ void World::MoveToPersistent(GameObject* g) {
     if (root->scene_ == persistent_.get()) return;
     RemoveRoot(root);
     SetSceneRecursive(root, persistent_.get());
-    persistent_->roots.push_back(root);
+    persistent_->roots.Add(root);
 }
 
 std::vector<GameObject*> World::AllObjects(bool includeInactive) const {
@@ -379,8 +433,8 @@ std::vector<GameObject*> World::AllObjects(bool includeInactive) const {
         for (Transform* ch : g->transform_->children_) walk(ch->gameObject());
     };
     for (auto& s : scenes_)
-        for (GameObject* g : s->roots) walk(g);
-    for (GameObject* g : persistent_->roots) walk(g);
+        for (GameObject* g : s->roots.Live()) walk(g);
+    for (GameObject* g : persistent_->roots.Live()) walk(g);
     return out;
 }
 
@@ -747,7 +801,7 @@ const std::string& Scene::name() const {
 }
 int Scene::buildIndex() const { return IsValid() ? data_->buildIndex : -1; }
 bool Scene::isLoaded() const { return IsValid() && data_->isLoaded; }
-std::vector<GameObject*> Scene::GetRootGameObjects() const { return IsValid() ? data_->roots : std::vector<GameObject*>{}; }
+std::vector<GameObject*> Scene::GetRootGameObjects() const { return IsValid() ? data_->roots.Live() : std::vector<GameObject*>{}; }
 int Scene::rootCount() const { return IsValid() ? static_cast<int>(data_->roots.size()) : 0; }
 
 namespace {

@@ -13,12 +13,32 @@
 
 namespace engine {
 
+// A scene's root objects, in order. Taking one out is constant time: its slot is emptied and the
+// list closes up the next time it is read in order, so destroying many roots one by one in a
+// frame stays linear instead of shifting the rest each time.
+class RootList {
+public:
+    void Add(GameObject* g);
+    void Remove(GameObject* g);
+    const std::vector<GameObject*>& Live();   // in order, no empty slots
+    std::size_t size() const { return items_.size() - holes_; }
+    std::vector<GameObject*> TakeAll();       // the live roots in order; the list is left empty
+    int IndexOf(GameObject* g);               // -1 when g is not a root here
+    void Move(GameObject* g, int index);      // to index (clamped), keeping the others' order
+
+private:
+    void CloseUp();
+    void Renumber(std::size_t from);
+    std::vector<GameObject*> items_;
+    std::size_t holes_ = 0;
+};
+
 struct SceneData {
     std::string name;
     int buildIndex = -1;
     bool isLoaded = false;
     bool persistent = false;
-    std::vector<GameObject*> roots;
+    RootList roots;
 };
 
 class World {

@@ -224,3 +224,43 @@ TEST_F(ObjectTest, FindByNameAndPath) {
 }
 
 }  // namespace
+
+// A scene's roots keep their order through any mix of removals (destroy, reparent, moving to the
+// persistent scene), sibling moves and new roots, whether or not the list is read in between.
+TEST_F(ObjectTest, RootsKeepTheirOrderThroughRemovalsAndMoves) {
+    auto names = [] {
+        std::string out;
+        for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects()) out += g->name();
+        return out;
+    };
+    std::vector<GameObject*> g;
+    for (char c : std::string("abcdefgh")) g.push_back(GameObject::Create(std::string(1, c)));
+    Destroy(g[1]);
+    Destroy(g[6]);
+    g[3]->transform()->SetParent(g[0]->transform());  // no longer a root
+    world.Frames(1);
+    EXPECT_EQ(names(), "acefh");
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 5);
+    EXPECT_EQ(g[5]->transform()->GetSiblingIndex(), 3);
+
+    g[7]->transform()->SetAsFirstSibling();
+    EXPECT_EQ(g[4]->transform()->GetSiblingIndex(), 3);
+    GameObject::Create("i");
+    DontDestroyOnLoad(g[2]);
+    EXPECT_EQ(names(), "haefi");
+    g[3]->transform()->SetParent(nullptr);  // back as the last root
+    g[4]->transform()->SetSiblingIndex(1);
+    EXPECT_EQ(names(), "heafid");
+    for (int i : {5, 0}) Destroy(g[i]);
+    world.Frames(1);
+    EXPECT_EQ(names(), "heid");
+    EXPECT_EQ(g[3]->transform()->GetSiblingIndex(), 3);
+
+    // Many removals with no read in between close up on their own.
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 1000; ++i) crowd.push_back(GameObject::Create("x"));
+    for (std::size_t i = 0; i < crowd.size(); i += 2) Destroy(crowd[i]);
+    world.Frames(1);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 4 + 500);
+    EXPECT_EQ(names().substr(0, 4), "heid");
+}
