@@ -421,7 +421,8 @@ TEST_F(AdmobTest, ACloseThatNeverComesGivesTheGameBackAfterTheTimeout) {
     EXPECT_FALSE(engine::AudioListener::held());
     EXPECT_FALSE(a->m_interstitialShowing);
     EXPECT_TRUE(Logged("[Interstitial.OnClosedEvent] did not come in time; the ad is closed by the game"));
-    EXPECT_GE(m->m_lastTimeFullScreenAdShown, shownAt + 10) << "the interval runs from the give-up";
+    // Within float rounding of the give-up frame, ten seconds after the show.
+    EXPECT_GE(m->m_lastTimeFullScreenAdShown, shownAt + 10 - 1e-3f) << "the interval runs from the give-up";
     world.runner().Seconds(6);
     EXPECT_TRUE(Pump([&] { return Count("request", "interstitial") == 2; })) << "the loop loads the next one";
 }
