@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "engine/core/Engine.h"
@@ -22,6 +24,9 @@
 namespace engine {
 
 namespace {
+
+// Taken while the program's statics are made, just before main: start-up is measured from here.
+const auto kProcessStart = std::chrono::steady_clock::now();
 KeyCode MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
@@ -245,6 +250,13 @@ void SdlPlatform::OnDraw() {
         if (s) SDL_FreeSurface(s);
     }
     SDL_RenderPresent(renderer_);
+    if (!shownContent_ && RenderPipeline::lastStats().coveredPixels > 0) {
+        shownContent_ = true;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+        char line[96];
+        std::snprintf(line, sizeof line, "first frame with content shown %.0f ms after start", ms);
+        Log::Info(line);
+    }
 }
 
 void SdlPlatform::ToggleFullscreen() {

@@ -42,6 +42,7 @@ private:
     Area area_;                 // the game inside the window's output (all of it unless portrait)
     struct { int x = 0, y = 0; } output_;  // the renderer's output size in pixels
     bool wantScreenshot_ = false;
+    bool shownContent_ = false;   // the first frame with something drawn has been presented
     std::string screenshotPath_;
     bool rememberWindow_ = false;
 };
