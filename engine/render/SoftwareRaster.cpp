@@ -435,6 +435,37 @@ bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
     return out.clipX0 < out.clipX1 && out.clipY0 < out.clipY1;
 }
 
+void ClearSoftwareTarget(SDL_Renderer* renderer) {
+    const Registered* found = nullptr;
+    for (const Registered& r : Targets())
+        if (renderer && r.renderer == renderer) found = &r;
+    SDL_Surface* surface = nullptr;
+    if (found && !SDL_GetRenderTarget(renderer) && SDL_RenderFlush(renderer) == 0)
+        surface = found->window ? SDL_GetWindowSurface(found->window) : found->surface;
+    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4 ||
+        surface->pitch % 4 != 0) {
+        SDL_RenderClear(renderer);
+        return;
+    }
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    const std::uint32_t colour = SDL_MapRGBA(surface->format, r, g, b, a);
+    auto* row = static_cast<std::uint32_t*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y, row += surface->pitch / 4) {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(int(colour));
+        for (; x + 16 <= surface->w; x += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), four);
+        }
+#endif
+        for (; x < surface->w; ++x) row[x] = colour;
+    }
+}
+
 void RasterTriangles(const RasterTarget& target, const RasterImage& image, const RasterVertex* vertices, int vertexCount,
                      const std::uint32_t* indices, int indexCount) {
     if (!target.pixels || !image.rgba || image.width <= 0 || image.height <= 0) return;
