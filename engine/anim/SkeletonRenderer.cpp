@@ -151,7 +151,12 @@ std::shared_ptr<Texture> AtlasTexture(const std::shared_ptr<const SkeletonArt>& 
 
 namespace {
 std::uint32_t PackArgb(const Color& c) {
-    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // Half away from zero as lround, without its library call (four a vertex); in double, where
+    // adding the half is exact. Not a number packs as 0.
+    auto b = [](float v) {
+        const float k = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+        return k >= 0 ? static_cast<std::uint32_t>(double(k) + 0.5) : 0u;
+    };
     return (b(c.a) << 24) | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/core/Context.h"
@@ -163,7 +164,7 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
 
     if (s.cameras.empty() || s.cameras.front()->clearFlags() == CameraClearFlags::Nothing) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        ClearSoftwareTarget(renderer);
     }
     s.list.Begin(renderer, width, height);
     for (Camera* cam : s.cameras) {
@@ -172,7 +173,7 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
             Color bg = cam->backgroundColor();
             SDL_SetRenderDrawColor(renderer, Uint8(std::clamp(bg.r, 0.0f, 1.0f) * 255), Uint8(std::clamp(bg.g, 0.0f, 1.0f) * 255),
                                    Uint8(std::clamp(bg.b, 0.0f, 1.0f) * 255), 255);
-            SDL_RenderClear(renderer);
+            ClearSoftwareTarget(renderer);
         }
         const Rect view = cam->worldRect();
         const float ppu = cam->pixelsPerUnit();

@@ -26,6 +26,15 @@ std::vector<Registered>& Targets() {
     return *t;
 }
 
+// Rounding half away from zero, as std::llround, without its library call (several a triangle
+// add up over a crowd of puppets); out of the plain range it is left to the library.
+std::int64_t RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 0x1p62)) return std::llround(v);
+    const auto t = static_cast<std::int64_t>(v);   // towards zero
+    const double f = v - double(t);                // exact
+    return t + (f >= 0.5) - (f <= -0.5);
+}
+
 // Corners farther out than this are no picture anyone sees; they would only overflow the maths.
 constexpr long kMaxCoordinate = 1L << 24;
 
@@ -41,13 +50,14 @@ struct Edge {
         const std::int64_t n = 2 * (2 * y + 1 - 2 * y0) * dx - 2 * dy;
         // Divisions in floating point (far cheaper than 64-bit integer ones a triangle),
         // made exact by the remainders.
-        q = static_cast<std::int64_t>(std::ceil(double(n) / double(D)));
+        // Truncated (no library call): the remainder loops below settle it either way.
+        q = static_cast<std::int64_t>(double(n) / double(D));
         r = q * D - n;
         while (r < 0) r += D, ++q;
         while (r >= D) r -= D, --q;
         // One row adds 4 dx to N: stepQ whole D and stepR more (floor division).
         const std::int64_t s = 4 * dx;
-        stepQ = static_cast<std::int64_t>(std::floor(double(s) / double(D)));
+        stepQ = static_cast<std::int64_t>(double(s) / double(D));
         stepR = s - stepQ * D;
         while (stepR < 0) stepR += D, --stepQ;
         while (stepR >= D) stepR -= D, ++stepQ;
@@ -105,7 +115,7 @@ void Factors(std::uint32_t argb, std::uint32_t k[4]) {
 }
 
 std::uint32_t PackFloat(const float c[4]) {
-    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    auto b = [](float v) { return static_cast<std::uint32_t>(RoundHalfAway(std::clamp(v, 0.0f, 255.0f))); };
     return (b(c[0]) << 24) | (b(c[1]) << 16) | (b(c[2]) << 8) | b(c[3]);
 }
 
@@ -178,8 +188,9 @@ struct Tri {
 void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVertex* p[3]) {
     Tri tri;
     for (int i = 0; i < 3; ++i) {
-        const long x = std::lround(p[i]->x), y = std::lround(p[i]->y);
-        if (std::labs(x) > kMaxCoordinate || std::labs(y) > kMaxCoordinate) return;
+        if (!(std::fabs(p[i]->x) <= float(kMaxCoordinate)) || !(std::fabs(p[i]->y) <= float(kMaxCoordinate))) return;
+        const std::int64_t x = RoundHalfAway(p[i]->x), y = RoundHalfAway(p[i]->y);
+        if (x < -kMaxCoordinate || x > kMaxCoordinate || y < -kMaxCoordinate || y > kMaxCoordinate) return;
         tri.x[i] = x;
         tri.y[i] = y;
     }
@@ -240,10 +251,10 @@ void DrawTriangle(const RasterTarget& t, const RasterImage& img, const RasterVer
     const std::int32_t maxU = img.width - 1, maxV = img.height - 1;
     const std::int64_t limU = (std::int64_t(img.width) << 16) - 1, limV = (std::int64_t(img.height) << 16) - 1;
     constexpr double kFix = 65536.0;
-    const std::int32_t du = static_cast<std::int32_t>(std::lround(dudx * kFix)), dv = static_cast<std::int32_t>(std::lround(dvdx * kFix));
+    const std::int32_t du = static_cast<std::int32_t>(RoundHalfAway(dudx * kFix)), dv = static_cast<std::int32_t>(RoundHalfAway(dvdx * kFix));
     const std::ptrdiff_t texStride = img.width;
-    const std::int64_t baseU = std::llround((p[0]->u + 0.5 * (dudx + dudy)) * kFix), baseV = std::llround((p[0]->v + 0.5 * (dvdx + dvdy)) * kFix);
-    const std::int64_t duy = std::llround(dudy * kFix), dvy = std::llround(dvdy * kFix);
+    const std::int64_t baseU = RoundHalfAway((p[0]->u + 0.5 * (dudx + dudy)) * kFix), baseV = RoundHalfAway((p[0]->v + 0.5 * (dvdx + dvdy)) * kFix);
+    const std::int64_t duy = RoundHalfAway(dudy * kFix), dvy = RoundHalfAway(dvdy * kFix);
     // Every sample lies within the corners' texture coordinates; when those keep a quarter
     // texel from the atlas's sides (more than the fixed-point steps can drift over a screen),
     // no sample needs clamping.
@@ -422,6 +433,37 @@ bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
     out.clipX1 = std::min(vp.w, surface->w - vp.x);
     out.clipY1 = std::min(vp.h, surface->h - vp.y);
     return out.clipX0 < out.clipX1 && out.clipY0 < out.clipY1;
+}
+
+void ClearSoftwareTarget(SDL_Renderer* renderer) {
+    const Registered* found = nullptr;
+    for (const Registered& r : Targets())
+        if (renderer && r.renderer == renderer) found = &r;
+    SDL_Surface* surface = nullptr;
+    if (found && !SDL_GetRenderTarget(renderer) && SDL_RenderFlush(renderer) == 0)
+        surface = found->window ? SDL_GetWindowSurface(found->window) : found->surface;
+    if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels || surface->format->BytesPerPixel != 4 ||
+        surface->pitch % 4 != 0) {
+        SDL_RenderClear(renderer);
+        return;
+    }
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    const std::uint32_t colour = SDL_MapRGBA(surface->format, r, g, b, a);
+    auto* row = static_cast<std::uint32_t*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y, row += surface->pitch / 4) {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(int(colour));
+        for (; x + 16 <= surface->w; x += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), four);
+        }
+#endif
+        for (; x < surface->w; ++x) row[x] = colour;
+    }
 }
 
 void RasterTriangles(const RasterTarget& target, const RasterImage& image, const RasterVertex* vertices, int vertexCount,

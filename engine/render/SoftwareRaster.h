@@ -12,6 +12,7 @@
 //   SetSoftwareTarget       a platform tells which surface a software renderer draws into
 //   SetSoftwareWindow       ... or which window's surface
 //   SoftwareTargetOf        that surface, flushed and ready, when drawing beside SDL is the same
+//   ClearSoftwareTarget     SDL_RenderClear for a software renderer, cache-friendly
 //   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept), or ARGB words
 //   RasterTriangles         textured, tinted triangles blended source-over into a target
 #pragma once
@@ -38,6 +39,12 @@ void SetSoftwareWindow(SDL_Renderer* renderer, SDL_Window* window);
 // False when the renderer draws somewhere we cannot write ourselves (a GPU, a texture target,
 // a scaled or clipped view, an unusual pixel format); otherwise flushes SDL's queued drawing.
 bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out);
+
+// Fills the whole target (as SDL_RenderClear does: viewport and clip ignored) with the
+// renderer's draw colour. SDL's own fill bypasses the cache, so the drawing that follows reads
+// every pixel back from memory; plain stores leave much of the frame cached. Falls back to
+// SDL_RenderClear wherever we do not draw ourselves.
+void ClearSoftwareTarget(SDL_Renderer* renderer);
 
 struct RasterImage {
     const std::uint8_t* rgba = nullptr;   // premultiplied, rows top to bottom, no padding

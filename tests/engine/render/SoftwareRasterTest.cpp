@@ -174,4 +174,60 @@ TEST(SoftwareRaster, AWindowsTargetFollowsItsSurfaceThroughAResize) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(SoftwareRaster, OurClearLeavesTheSamePixelsAsSdlsInOrderWithQueuedDrawing) {
+    // A width that is no multiple of the vector stores, a padded pitch, a viewport the clear must
+    // ignore, drawing queued before it (must not land after it) and after it; into surfaces of
+    // both formats and into a window's (whose renderer queues its drawing).
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    auto draw = [](SDL_Renderer* r, bool mine) {
+        SDL_SetRenderDrawColor(r, 250, 0, 0, 255);
+        const SDL_Rect before{1, 1, 30, 3}, after{2, 2, 3, 3}, view{5, 1, 10, 4};
+        SDL_RenderFillRect(r, &before);
+        SDL_RenderSetViewport(r, &view);
+        SDL_SetRenderDrawColor(r, 10, 200, 30, 128);
+        if (mine) ClearSoftwareTarget(r);
+        else SDL_RenderClear(r);
+        SDL_SetRenderDrawColor(r, 0, 0, 250, 255);
+        SDL_RenderFillRect(r, &after);
+        SDL_RenderFlush(r);
+    };
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        for (bool registered : {true, false}) {
+            std::vector<std::uint32_t> ours(40 * 7, 0x12345678u), sdls(ours);
+            for (auto* px : {&ours, &sdls}) {
+                SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px->data(), 37, 7, 32, 40 * 4, format);
+                SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+                ASSERT_NE(r, nullptr) << SDL_GetError();
+                if (registered) SetSoftwareTarget(r, s);
+                draw(r, px == &ours);
+                SetSoftwareTarget(r, nullptr);
+                SDL_DestroyRenderer(r);
+                SDL_FreeSurface(s);
+            }
+            EXPECT_EQ(ours, sdls) << SDL_GetPixelFormatName(format) << " registered " << registered;
+            EXPECT_EQ(ours[39], 0x12345678u) << "the pitch's padding is no pixel";
+        }
+    }
+    std::vector<std::uint32_t> shown[2];
+    for (int mine = 0; mine < 2; ++mine) {
+        SDL_Window* window = SDL_CreateWindow("clear", 0, 0, 37, 7, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(r, nullptr) << SDL_GetError();
+        SetSoftwareWindow(r, window);
+        draw(r, mine == 1);
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        ASSERT_NE(s, nullptr);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(s->pixels) + std::ptrdiff_t(y) * (s->pitch / 4);
+            shown[mine].insert(shown[mine].end(), row, row + s->w);
+        }
+        SetSoftwareWindow(r, nullptr);
+        SDL_DestroyRenderer(r);
+        SDL_DestroyWindow(window);
+    }
+    EXPECT_EQ(shown[0], shown[1]) << "a window's renderer";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
