@@ -25,6 +25,7 @@ void CurtainFade::OnEnable() {
     }
     Forget();
     making_ = std::make_shared<Making>();
+    framesWaited_ = 0;
     worker_ = std::thread([making = making_, file = art] {
         making->sprite = engine::Sprite::FromSvgFile(file);
         making->done.store(true, std::memory_order_release);
@@ -33,9 +34,13 @@ void CurtainFade::OnEnable() {
 
 void CurtainFade::Update() {
     if (!making_) return;
-    // Deterministic runs take the picture on the frame after the tap whatever the worker's
-    // speed, so every run sees the same frames.
-    if (!making_->done.load(std::memory_order_acquire) && !engine::SceneManager::deterministicLoads()) return;
+    // Deterministic runs take the picture a fixed few frames after the tap whatever the worker's
+    // speed, so every run sees the same frames; the worker has had those frames to finish in.
+    constexpr int kDeterministicFrames = 3;
+    ++framesWaited_;
+    const bool take = engine::SceneManager::deterministicLoads() ? framesWaited_ >= kDeterministicFrames
+                                                                  : making_->done.load(std::memory_order_acquire);
+    if (!take) return;
     if (worker_.joinable()) worker_.join();
     auto sprite = std::move(making_->sprite);
     making_.reset();

@@ -39,4 +39,5 @@ private:
     std::shared_ptr<Making> making_;
     std::thread worker_;
     bool covered_ = false;
+    int framesWaited_ = 0;                    // updates since the picture was asked for
 };

@@ -71,7 +71,8 @@ TEST_F(ShellTest, CurtainHoldsItsPictureOnlyDuringATripAndTheOldSceneGoesBeforeT
     EXPECT_FALSE(curtainInCache());
 
     mg()->StartGame();
-    world.Frame();
+    EXPECT_TRUE(On(mg()->TransitionToDigCanvas));  // it blocks taps before its picture is up
+    world.Frames(3);
     EXPECT_TRUE(curtain->picture->sprite());
     EXPECT_EQ(prepared, 0);  // the menu still shows through the fading curtain
     ASSERT_TRUE(world.RunUntil([] { return prepared == 1; }, 1.5));
