@@ -22,6 +22,7 @@ public:
     engine::Ref<engine::Image> picture;       // where the picture shows
     std::function<void()> onCovered;          // once per showing, when the screen is fully covered
 
+    ~CurtainFade() override { Forget(); }
     bool covered() const { return covered_; }
     bool WantsUpdate() const override { return true; }
 
