@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Core.h"
@@ -42,11 +44,16 @@ int main(int argc, char** argv) {
         std::string scene;
     };
     std::vector<FrameRecord> frames;
+    // Frames run back to back, so a load's worker gets far less real time than the frames it
+    // spans stand for (a curtain's 2 s wait lasts well under a second here). DM_BENCH_PACED=1
+    // paces them at 60 a second, as a child's screen would.
+    const bool paced = std::getenv("DM_BENCH_PACED") != nullptr;
     auto frame = [&] {
         const auto t0 = SteadyClock::now();
         runner.Frame();
         frames.push_back({std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(),
                           SceneManager::GetActiveScene().name()});
+        if (paced) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1'000'000 / 60));
     };
     Automation automation({&platform, frame, 60});
     std::ostringstream out, err;

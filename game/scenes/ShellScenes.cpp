@@ -43,9 +43,8 @@ constexpr const char* kArt[] = {
     "art/shell/btn_play.svg",       "art/shell/btn_settings.svg",    "art/shell/btn_close.svg",
     "art/shell/btn_home.svg",       "art/shell/btn_back.svg",        "art/shell/btn_dig.svg",
     "art/shell/settings_panel.svg", "art/shell/switch_music_on.svg", "art/shell/switch_music_off.svg",
-    "art/shell/switch_sound_on.svg", "art/shell/switch_sound_off.svg", "art/shell/curtain_dig.svg",
-    "art/shell/curtain_museum.svg", "art/shell/menu_dino.svg",
-};
+    "art/shell/switch_sound_on.svg", "art/shell/switch_sound_off.svg", "art/shell/menu_dino.svg",
+};  // the curtains make their own pictures when they come down
 constexpr const char* kJingle = "splash_jingle";
 constexpr const char* kMusic = "music_theme";
 constexpr const char* kClick = "click";
@@ -221,8 +220,9 @@ void BuildPersistentRoot() {
     auto curtain = [root](const char* name, const char* art) {
         GameObject* c = MakeCanvas(name, root->transform(), 100);
         c->AddComponent<CanvasGroup>();
-        c->AddComponent<CurtainFade>();
-        FullScreenPicture("Curtain", *c, art, true);
+        auto* fade = c->AddComponent<CurtainFade>();
+        fade->art = art;
+        fade->picture = FullScreenPicture("Curtain", *c, "", true);
         c->SetActive(false);
         return c;
     };

@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "ads/manager/AdsManager.h"
+#include "game/shell/CurtainFade.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -40,10 +41,10 @@ void PlayClick(engine::AudioSource* clicks) {
 }
 
 // The curtain's wait is a real-time timer, not tied to any object: it checks the controller
-// when it resumes.
+// when it resumes. The old scene goes once the curtain covers the screen (ClearStageUnderCurtain),
+// so at the wait's end the next scene, prepared meanwhile, is only built.
 engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
     SetWorldPointerInput(false);
-    SceneManager::PrepareSceneAsync(static_cast<int>(level));   // its art is made while the curtain waits
     co_await engine::Delay(2000ms);
     SetWorldPointerInput(true);
     if (!self) co_return;
@@ -54,8 +55,14 @@ engine::Task CurtainTransition(Ref<MainGame> self, MainGame::Levels level) {
         if (self->TransitionToMuseumCanvas) self->TransitionToMuseumCanvas->SetActive(false);
         self->transitioning = false;
         self->OnTripDropped();
+        // The scene the child came from may already be gone: home, not an empty world.
+        if (self->stageCleared) {
+            self->stageCleared = false;
+            self->TransitionToScene(MainGame::Levels::Intro);
+        }
         co_return;
     }
+    self->stageCleared = false;
     self->transitioning = false;
 }
 
@@ -147,8 +154,40 @@ bool MainGame::TransitionToScene(Levels level) {
         return true;
     }
     transitioning = true;
+    stageCleared = false;
+    const Ref<GameObject>& canvas = level == Levels::Museum ? TransitionToMuseumCanvas : TransitionToDigCanvas;
+    CurtainFade* curtain = canvas && canvas->activeSelf() ? canvas->GetComponent<CurtainFade>() : nullptr;
+    if (curtain) {
+        Ref<MainGame> self(this);
+        curtain->onCovered = [self, level] {
+            if (MainGame* game = self.get(); game && game->transitioning) game->ClearStageUnderCurtain(level);
+        };
+        if (curtain->covered()) ClearStageUnderCurtain(level);
+    } else {
+        SceneManager::PrepareSceneAsync(static_cast<int>(level));   // nothing covers the old scene
+    }
     CurtainTransition(Ref<MainGame>(this), level);
     return true;
+}
+
+// Behind a closed curtain the old scene's objects and art go before the next scene's art is made,
+// so the two never share memory; the scene manager trims the texture cache as each unloads.
+void MainGame::ClearStageUnderCurtain(Levels level) {
+    const int next = static_cast<int>(level);
+    // A trip to a scene this build lacks leaves the child where they are.
+    if (stageCleared || !engine::BuildSettings::Find(next)) return;
+    stageCleared = true;
+    std::vector<engine::Scene> loaded;
+    for (int i = 0; i < SceneManager::sceneCount(); ++i) loaded.push_back(SceneManager::GetSceneAt(i));
+    std::shared_ptr<engine::AsyncOperation> last;
+    for (const engine::Scene& scene : loaded)
+        if (auto op = SceneManager::UnloadSceneAsync(scene)) last = op;
+    auto prepare = [next] {
+        engine::ReturnFreeMemory();
+        SceneManager::PrepareSceneAsync(next);
+    };
+    if (last) last->completed.Add([prepare](engine::AsyncOperation*) { prepare(); });
+    else prepare();
 }
 
 void MainGame::ColorGameDone() {

@@ -50,6 +50,7 @@ public:
     bool canShowAdd = false;                             // true once a game has started this run
     std::unique_ptr<PlayerData> playerData;              // created at start, loaded once per run
     bool transitioning = false;                          // a curtain transition is under way
+    bool stageCleared = false;                           // the scene the curtain's trip left is unloaded
 
     // --- Games ---
     void StartGame();
@@ -93,6 +94,7 @@ private:
     void PressButton(engine::GameObject* button, engine::Vector3 from, void (MainGame::*then)());
     void LoadCloseInspect();
     void GoHomeFromDeadEnd(const char* why);
+    void ClearStageUnderCurtain(Levels level);   // the curtain covers the screen: the old scene goes
 
     bool buttonTrip_ = false;    // an overlay button is on its way; the others wait for the next scene
     bool tripStarted_ = false;   // the last button's action started a trip

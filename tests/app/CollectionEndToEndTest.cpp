@@ -13,6 +13,7 @@
 
 #include "game/catalogue/PlayerData.h"
 #include "game/catalogue/SO_Dinosaur.h"
+#include "engine/core/Random.h"
 #include "game/shell/MainGame.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
@@ -110,6 +111,9 @@ TEST(CollectionEndToEndTest, WholeGamesFromAFreshFolderCollectEverySpeciesWithin
     const char* keep = std::getenv("DM_SHOTS");
     const std::string shots = keep ? keep : "";
     Bot bot(user.path());
+    // Species are drawn at random and other draws (idle animations) share the generator, so the
+    // bot starts from a state of its own rather than from whatever the scenes' timing leaves.
+    engine::Random::InitState(1);
     const auto species = SO_Dinosaur::LoadAll();
     ASSERT_GE(species.size(), 6u);
 

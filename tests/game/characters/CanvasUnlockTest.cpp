@@ -122,7 +122,7 @@ TEST_F(UnlockFixture, EachCardLeadsOneWayOnce) {
         const int lastBefore = PlayerPrefs::GetInt("LastDino", -1);
         c.museumFirst ? card->GoToMuseum() : card->RestartGame();
         const int picked = PlayerPrefs::GetInt("LastDino", -1);
-        world.Seconds(0.3);
+        world.Seconds(0.15);  // the card is still there under the fade
         c.museumSecond ? card->GoToMuseum() : card->RestartGame();
         EXPECT_TRUE(card->chosen());
         if (!c.museumFirst) {

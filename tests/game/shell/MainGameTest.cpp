@@ -2,9 +2,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/input/Input.h"
 #include "engine/input/Physics2DRaycaster.h"
+#include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "game/shell/CurtainFade.h"
 #include "tests/game/shell/ShellFixture.h"
 
 using engine::GameObject;
@@ -31,7 +35,8 @@ TEST_F(ShellTest, CurtainWaitsTwoSecondsOfRealTimeThenLoads) {
 
     EXPECT_FALSE(WorldTakesPointers());  // no taps or drags on world objects during the wait
     world.Seconds(1.95);
-    EXPECT_EQ(active(), 1);
+    EXPECT_FALSE(SceneManager::GetSceneByBuildIndex(1).IsValid());  // gone behind the curtain
+    EXPECT_FALSE(SceneManager::GetSceneByBuildIndex(2).IsValid());  // not built before the wait's end
     EXPECT_FALSE(WorldTakesPointers());
     world.Seconds(0.1);
     EXPECT_FALSE(mg()->transitioning);
@@ -41,6 +46,88 @@ TEST_F(ShellTest, CurtainWaitsTwoSecondsOfRealTimeThenLoads) {
     EXPECT_FALSE(On(mg()->TransitionToDigCanvas));  // the new level's set-up hides it
     world.Seconds(3);
     EXPECT_EQ(active(), 2);  // the dropped museum request never comes back
+}
+
+// The next scene's art is made only once the curtain hides an empty stage, and the curtain's own
+// large picture lives only while it is down.
+TEST_F(ShellTest, CurtainHoldsItsPictureOnlyDuringATripAndTheOldSceneGoesBeforeTheNextIsPrepared) {
+    static std::atomic<int> prepared{0};
+    static std::atomic<bool> oldSceneThere{true};
+    prepared = 0;
+    engine::BuildSettings::Register({2, "Scene2",
+                                     [] {
+                                         oldSceneThere = GameObject::Find("Scene1Root") != nullptr;
+                                         ++prepared;
+                                     },
+                                     [](engine::Scene) { GameObject::Create("Scene2Root"); }});
+    auto* curtain = mg()->TransitionToDigCanvas->GetComponent<CurtainFade>();
+    ASSERT_TRUE(curtain && curtain->picture);
+    auto curtainInCache = [] {
+        for (const auto& e : engine::TextureCache::Entries())
+            if (e.key.find("curtain_dig") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(curtain->picture->sprite());
+    EXPECT_FALSE(curtainInCache());
+
+    mg()->StartGame();
+    EXPECT_TRUE(On(mg()->TransitionToDigCanvas));  // it blocks taps before its picture is up
+    world.Frames(3);
+    EXPECT_TRUE(curtain->picture->sprite());
+    EXPECT_EQ(prepared, 0);  // the menu still shows through the fading curtain
+    ASSERT_TRUE(world.RunUntil([] { return prepared == 1; }, 1.5));
+    EXPECT_FALSE(oldSceneThere);
+    EXPECT_TRUE(curtain->covered());
+    ASSERT_TRUE(world.RunUntil([] { return active() == 2; }, 2));
+    EXPECT_EQ(prepared, 1);  // the load only builds
+    EXPECT_FALSE(curtain->picture->sprite());
+    EXPECT_FALSE(curtainInCache());
+}
+
+// A scene that goes missing while the curtain waits (the old one already gone) lifts the curtain
+// onto the menu, built again and working.
+TEST_F(ShellTest, NextSceneMissingAtTheWaitsEndLandsOnAWorkingMenu) {
+    world.ExpectError("has not been added to the build settings");
+    LoadAndWait(6);
+    mg()->StartGame();
+    world.Seconds(1);
+    ASSERT_FALSE(SceneManager::GetSceneByBuildIndex(6).IsValid());
+    // Build settings without the dig, the same stand-ins otherwise.
+    engine::BuildSettings::Clear();
+    for (int i : {1, 6})
+        engine::BuildSettings::Register({i, "Scene" + std::to_string(i), nullptr, [i](engine::Scene) {
+                                             GameObject::Create("Scene" + std::to_string(i) + "Root");
+                                             if (i == 1) BuildRoot();
+                                         }});
+    world.Seconds(1.1);
+    world.Frame();
+    EXPECT_EQ(active(), 1);
+    EXPECT_TRUE(GameObject::Find("Scene1Root"));
+    EXPECT_FALSE(mg()->transitioning);
+    EXPECT_FALSE(On(mg()->TransitionToDigCanvas));
+    EXPECT_TRUE(WorldTakesPointers());
+    mg()->LoadMuseum();  // the menu leads on again
+    world.Seconds(2.1);
+    world.Frame();
+    EXPECT_EQ(active(), 6);
+}
+
+// Nothing a child does while the stage is empty behind the curtain breaks the trip.
+TEST_F(ShellTest, TapsKeysAndPausesOnAnEmptyStageLeaveTheTripAlone) {
+    mg()->StartGame();
+    world.Seconds(1);
+    ASSERT_EQ(SceneManager::sceneCount(), 0);
+    engine::Input::KeyDown(engine::KeyCode::Escape);
+    world.Frame();
+    engine::Input::KeyUp(engine::KeyCode::Escape);
+    EXPECT_TRUE(Tap("Curtain"));
+    engine::Application::SetPaused(true);
+    world.Frame();
+    engine::Application::SetPaused(false);
+    world.Seconds(1.1);
+    world.Frame();
+    EXPECT_EQ(active(), 2);
+    EXPECT_FALSE(mg()->transitioning);
 }
 
 TEST_F(ShellTest, CurtainTimerIgnoresGameTimeScale) {
@@ -397,6 +484,7 @@ TEST_F(SpeciesChoiceTest, SingleSpeciesIsPickedInsteadOfLoopingForEver) {
 }
 
 TEST_F(SpeciesChoiceTest, ExplicitSpeciesLeavesLastDinoUntouched) {
+    world.ExpectError("could not be opened");  // this content folder has no curtain art
     UseSpecies(2);
     PlayerPrefs::SetInt("LastDino", 1);
     const SO_Dinosaur* second = SO_Dinosaur::LoadAll()[1];
