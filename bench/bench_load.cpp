@@ -4,6 +4,7 @@
 // the longest frame from one second before it to one second after is held against the median
 // frame of the whole run.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
+// DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
+#include "engine/render/RenderPipeline.h"
 #include "game/dig/Bone.h"
 #include "game/scenes/GameScenes.h"
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
     struct FrameRecord {
         double ms;
         std::string scene;
+        int drawCalls;
+        double coveredPixels;
     };
     std::vector<FrameRecord> frames;
     // Frames run back to back, so a load's worker gets far less real time than the frames it
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
         const auto t0 = SteadyClock::now();
         runner.Frame();
         frames.push_back({std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(),
-                          SceneManager::GetActiveScene().name()});
+                          SceneManager::GetActiveScene().name(), RenderPipeline::lastStats().drawCalls,
+                          RenderPipeline::lastStats().coveredPixels});
         if (paced) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1'000'000 / 60));
     };
     Automation automation({&platform, frame, 60});
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
     std::printf("%zu frames at 1280x720, median %.2f ms\n", frames.size(), median);
     std::string results;
     double worst = 0;
+    const bool perFrame = std::getenv("DM_BENCH_FRAMES") != nullptr;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].scene == frames[i - 1].scene) continue;
         const std::size_t lo = i > 60 ? i - 60 : 0, hi = std::min(frames.size(), i + 60);
@@ -83,6 +89,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = lo; k < hi; ++k) {
             if (frames[k].ms > longest) longest = frames[k].ms, at = k;
             if (k >= i) fromChange = std::max(fromChange, frames[k].ms);
+            if (perFrame)
+                std::printf("  frame %5zu (%+4d) %7.2f ms  %4d calls  %5.2f Mpx  %s\n", k, int(k) - int(i), frames[k].ms,
+                            frames[k].drawCalls, frames[k].coveredPixels / 1e6, frames[k].scene.c_str());
         }
         const double ratio = longest / median;
         worst = std::max(worst, ratio);

@@ -51,6 +51,25 @@ void VictoryCelebration::NextScene() {
     engine::Tweens::Fade(group, 0.0f, 1.0f).OnFinish([self] {
         if (self) self->FinishClosing();
     });
+    StartCoroutine(StopDrawingOnceUnseen());
+}
+
+// The fade eases out, so its last quarter second leaves the overlay's pictures too faint to tell
+// from the scene beneath (a few levels of 255), yet each costs as much to draw as at full
+// strength. A picture stops being drawn once it is that faint: the soft wash early, the rays and
+// the star in the last frames.
+engine::Routine VictoryCelebration::StopDrawingOnceUnseen() {
+    while (closing) {
+        engine::CanvasGroup* group = victoryScene.get();
+        if (!group || !group->gameObject()->activeInHierarchy()) co_return;
+        const float alpha = group->alpha();
+        for (engine::Graphic* g : group->gameObject()->GetComponentsInChildren<engine::Graphic>())
+            if (g->enabled() && alpha * g->drawColor().a < kUnseenAlpha) {
+                g->SetEnabled(false);
+                unseen_.emplace_back(g);
+            }
+        co_await engine::NextFrame{};
+    }
 }
 
 void VictoryCelebration::FinishClosing() {
@@ -59,4 +78,7 @@ void VictoryCelebration::FinishClosing() {
     if (!self) return;  // a listener took the overlay away with its scene
     if (auto* group = victoryScene.get()) group->SetAlpha(1.0f);
     gameObject()->SetActive(false);
+    for (const engine::Ref<engine::Graphic>& g : unseen_)
+        if (g) g->SetEnabled(true);
+    unseen_.clear();
 }

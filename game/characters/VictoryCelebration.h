@@ -6,6 +6,7 @@
 
 #include "engine/core/Core.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/shell/EventsManager.h"
 
@@ -27,6 +28,10 @@ protected:
     void Start() override;  // the overlay is shown: see the .cpp
 
 private:
+    static constexpr float kUnseenAlpha = 0.02f;  // a fading picture this faint is no longer drawn
     engine::Routine AutoClose();
+    engine::Routine StopDrawingOnceUnseen();
     void FinishClosing();
+
+    std::vector<engine::Ref<engine::Graphic>> unseen_;  // switched off by the fade; back on when it ends
 };

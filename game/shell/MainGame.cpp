@@ -223,7 +223,11 @@ void MainGame::GoHomeFromDeadEnd(const char* why) {
     TransitionToScene(Levels::Intro);
 }
 
-void MainGame::UnloadPreviousScene() { SceneManager::UnloadSceneAsync(_currentScene); }
+// The warm-up lets the left scene go 2 s after the switch; a scene asking later finds it gone.
+void MainGame::UnloadPreviousScene() {
+    if (!SceneManager::GetSceneByBuildIndex(_currentScene).IsValid()) return;
+    SceneManager::UnloadSceneAsync(_currentScene);
+}
 
 engine::Routine MainGame::WarmUpRoutine() {
     warmingUp_ = true;
@@ -248,14 +252,26 @@ engine::Routine MainGame::WarmUpRoutine() {
     while (!activateNextScene) co_await engine::NextFrame{};
     op->SetAllowSceneActivation(true);
     co_await engine::NextFrame{};
+    // The left scene is known by its own objects: by the time it goes, the child may have gone
+    // home and a fresh scene with its build index may be loading.
+    std::vector<Ref<GameObject>> left;
+    for (GameObject* root : SceneManager::GetSceneByBuildIndex(_currentScene).GetRootGameObjects()) left.emplace_back(root);
     for (int i = 0; i < SceneManager::sceneCount(); ++i) {
         engine::Scene s = SceneManager::GetSceneAt(i);
         if (s.buildIndex() == next) SceneManager::SetActiveScene(s);
     }
     activateNextScene = false;
     warmingUp_ = false;
+    // For 2 s the new scene comes in over the left one, whose exit may still be playing. After
+    // that nothing of it is seen, so its art goes now rather than when the new scene's entry
+    // ends: the two scenes' pictures are held together only while both are on screen.
     co_await engine::WaitForSeconds{2.0f};
-    for (GameObject* root : SceneManager::GetSceneByBuildIndex(_currentScene).GetRootGameObjects()) root->SetActive(false);
+    engine::Scene leftScene;
+    for (const Ref<GameObject>& root : left)
+        if (GameObject* g = root.get(); g && g->scene().buildIndex() == _currentScene) leftScene = g->scene();
+    if (!leftScene.IsValid() || leftScene == SceneManager::GetActiveScene()) co_return;
+    for (GameObject* root : leftScene.GetRootGameObjects()) root->SetActive(false);
+    SceneManager::UnloadSceneAsync(leftScene);
 }
 
 // --- Level set-up ----------------------------------------------------------------------------

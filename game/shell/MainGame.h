@@ -73,7 +73,7 @@ public:
     // --- Minigame chain ---
     void WarmUpNextScene();      // loads build index + 1 additively, held back
     void NextScene();            // lets the warmed-up scene take over (before or after it is ready); home when it is missing
-    void UnloadPreviousScene();  // unloads the scene the last warm-up left
+    void UnloadPreviousScene();  // unloads the scene the last warm-up left, if it is still there
 
     // --- Buttons ---
     void DigButtonClick();

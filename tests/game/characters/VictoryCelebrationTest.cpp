@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "game/shell/MainGame.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -105,6 +106,38 @@ TEST_F(CelebrationFixture, ShowsOnlyOnceAndStaysClosed) {
     EXPECT_FALSE(log.Contains("CurrentScene"));
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(celebration->closing);
+}
+
+// The fade's faint tail is not drawn: each picture stops once it is too faint to see, the soft
+// wash well before the full-strength ones, and all are back on once the overlay has closed.
+TEST_F(CelebrationFixture, FadingPicturesStopBeingDrawnOnceTooFaintAndComeBackAfter) {
+    auto* wash = GameObject::Create("Wash", overlay->transform())->AddComponent<Image>();
+    wash->SetColor({1, 1, 1, 0.28f});
+    auto* star = GameObject::Create("Star", overlay->transform())->AddComponent<Image>();
+    Show();
+    celebration->NextScene();
+    bool washAlone = false, starOff = false;
+    for (int i = 0; i < 120; ++i) {
+        world.Frame();
+        if (!overlay->activeSelf()) break;
+        const float a = group->alpha();
+        if (a > 0.1f) {
+            EXPECT_TRUE(wash->enabled() && star->enabled()) << "alpha " << a;
+        }
+        if (!wash->enabled()) {
+            EXPECT_LT(a * 0.28f, 0.03f);
+        }
+        if (!star->enabled()) {
+            EXPECT_LT(a, 0.03f);
+        }
+        washAlone |= !wash->enabled() && star->enabled();
+        starOff |= !star->enabled();
+    }
+    EXPECT_TRUE(washAlone);
+    EXPECT_TRUE(starOff);
+    ASSERT_FALSE(overlay->activeSelf());
+    EXPECT_TRUE(wash->enabled());
+    EXPECT_TRUE(star->enabled());
 }
 
 TEST_F(CelebrationFixture, WithoutTheControllerItStillOpensAndCloses) {

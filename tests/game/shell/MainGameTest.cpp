@@ -414,22 +414,48 @@ TEST_F(ShellTest, OverlayButtonsTakeOneTripAndTheAdOnlyForIt) {
     EXPECT_EQ(ads.Count("ShowInterstitialAd"), 1);
 }
 
-TEST_F(WarmUpTest, LeftSceneIsDeactivatedTwoSecondsAfterTheSwitchAndUnloadedOnRequest) {
+// The left scene stays on screen for 2 s while the new one comes in, then it goes, objects and
+// art; the new scene's own request to unload it, later, finds nothing to do.
+TEST_F(WarmUpTest, LeftSceneGoesTwoSecondsAfterTheSwitch) {
     mg()->WarmUpNextScene();
     mg()->NextScene();
     ASSERT_TRUE(world.RunUntil([] { return active() == 3; }, 1));
-    GameObject* old = SceneManager::GetSceneByBuildIndex(2).GetRootGameObjects().front();
+    engine::Ref<GameObject> old(SceneManager::GetSceneByBuildIndex(2).GetRootGameObjects().front());
     world.Seconds(1.9);
+    ASSERT_TRUE(old);
     EXPECT_TRUE(old->activeSelf());
     world.Seconds(0.2);
-    EXPECT_FALSE(old->activeSelf());
-    EXPECT_TRUE(SceneManager::GetSceneByBuildIndex(2).IsValid());
-    mg()->UnloadPreviousScene();
-    world.Frame();
+    EXPECT_FALSE(old);
     EXPECT_FALSE(SceneManager::GetSceneByBuildIndex(2).IsValid());
+    mg()->UnloadPreviousScene();  // quiet: the world fails the test on a logged error
+    world.Frame();
+    EXPECT_EQ(active(), 3);
+    EXPECT_TRUE(GameObject::Find("Scene3Root"));
     // The overlay state set for the excavation carries through the chain.
     EXPECT_TRUE(On(mg()->GameCanvas));
     EXPECT_TRUE(On(mg()->HomeButton));
+}
+
+// Inside those 2 s the left scene may already have gone: the new scene asked early, or the
+// child left for a fresh copy of the same scene. The warm-up then takes nothing else away.
+TEST_F(WarmUpTest, LeftSceneGoneEarlyLeavesWhatFollowsAlone) {
+    for (const bool freshDig : {false, true}) {
+        SCOPED_TRACE(freshDig ? "a fresh dig loaded in the 2 s" : "the new scene unloads the old one at once");
+        LoadAndWait(2);
+        mg()->WarmUpNextScene();
+        mg()->NextScene();
+        ASSERT_TRUE(world.RunUntil([] { return active() == 3; }, 1));
+        if (freshDig)
+            LoadAndWait(2);
+        else
+            mg()->UnloadPreviousScene();
+        world.Seconds(2.5);
+        const int expected = freshDig ? 2 : 3;
+        EXPECT_EQ(active(), expected);
+        const auto roots = SceneManager::GetActiveScene().GetRootGameObjects();
+        ASSERT_FALSE(roots.empty());
+        for (GameObject* root : roots) EXPECT_TRUE(root->activeSelf()) << root->name();
+    }
 }
 
 // --- Random choice ---------------------------------------------------------------------------
