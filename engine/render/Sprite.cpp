@@ -169,6 +169,69 @@ std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixel
     return s;
 }
 
+std::shared_ptr<Sprite> Sprite::FromSvgFileSliced(const std::string& path, SpriteBorder border, float pixelsPerUnit,
+                                                  Vector2 pivot) {
+    if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
+    SlicedRaster raster = TextureCache::SlicedSvg(path, RasterScaleFor(pixelsPerUnit), border.left, border.bottom,
+                                                  border.right, border.top);
+    float dw = 0, dh = 0;
+    if (raster.texture->isPlaceholder() || !TextureCache::SvgSize(path, dw, dh)) {
+        auto s = Create(raster.texture, {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
+        s->name_ = path;
+        return s;
+    }
+    auto s = std::make_shared<Sprite>();
+    s->name_ = path;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->svgPath_ = path;
+    s->rect_ = {0, 0, dw, dh};
+    s->sliced_ = true;
+    s->askedBorder_ = border;
+    s->ApplySliced(raster);
+    TextureCache::QueueUpload(s->texture_);
+    return s;
+}
+
+void Sprite::ApplySliced(const SlicedRaster& raster) {
+    texture_ = raster.texture;
+    rasterScale_ = raster.scaleX;
+    texelBorder_ = {raster.left, raster.bottom, raster.right, raster.top};
+    // Drawn at exactly the texels they hold, the corners keep the whole raster's pixels.
+    border_ = {raster.left / raster.scaleX, raster.bottom / raster.scaleY, raster.right / raster.scaleX,
+               raster.top / raster.scaleY};
+}
+
+SpriteBorder Sprite::border() const {
+    std::lock_guard lock(mutex_);
+    return border_;
+}
+
+void Sprite::SetBorder(SpriteBorder b) {
+    std::lock_guard lock(mutex_);
+    if (isSvg()) return;
+    auto clampTo = [](float v, float side) { return std::clamp(v, 0.0f, side); };
+    border_ = {clampTo(b.left, rect_.width), clampTo(b.bottom, rect_.height), clampTo(b.right, rect_.width),
+               clampTo(b.top, rect_.height)};
+    texelBorder_ = border_;
+}
+
+bool Sprite::hasBorder() const {
+    std::lock_guard lock(mutex_);
+    return border_.left > 0 || border_.bottom > 0 || border_.right > 0 || border_.top > 0;
+}
+
+void Sprite::innerUv(float& u0, float& v0, float& u1, float& v1) const {
+    uv(u0, v0, u1, v1);
+    std::lock_guard lock(mutex_);
+    const float tw = float(texture_->width()), th = float(texture_->height());
+    if (texture_->isPlaceholder()) return;
+    u0 += texelBorder_.left / tw;
+    u1 -= texelBorder_.right / tw;
+    v0 += texelBorder_.top / th;
+    v1 -= texelBorder_.bottom / th;
+}
+
 std::shared_ptr<Sprite> Sprite::FromImageFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
     auto tex = TextureCache::Image(path);
     Rect r{0, 0, float(tex->width()), float(tex->height())};
@@ -206,6 +269,10 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
         rasterPending_ = true;
     }
     const float bucket = std::min(TextureCache::BucketScale(needed), float(Texture::kMaxSide) / std::max(rect_.width, rect_.height));
+    if (sliced_) {
+        RequestSlicedScale(bucket);
+        return;
+    }
     auto apply = [](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex, float s) {
         std::lock_guard lock(self->mutex_);
         self->rasterPending_ = false;
@@ -232,6 +299,37 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
         auto tex = TextureCache::Svg(path, bucket);
         MainThread::Post([weak, tex, bucket, apply] {
             if (auto self = weak.lock()) apply(self, tex, bucket);
+        });
+    });
+}
+
+// As RequestScreenScale, for a raster of the borders only.
+void Sprite::RequestSlicedScale(float bucket) {
+    auto apply = [](const std::shared_ptr<Sprite>& self, SlicedRaster raster) {
+        std::lock_guard lock(self->mutex_);
+        self->rasterPending_ = false;
+        if (raster.scaleX <= self->rasterScale_) return;
+        if (!raster.texture->isPlaceholder()) {
+            TextureCache::QueueUpload(raster.texture);
+            self->ApplySliced(raster);
+        } else {
+            self->rasterScale_ = raster.scaleX;
+        }
+    };
+    const SpriteBorder b = askedBorder_;
+    auto make = [b](const std::string& path, float scale) {
+        return TextureCache::SlicedSvg(path, scale, b.left, b.bottom, b.right, b.top);
+    };
+    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
+        apply(shared_from_this(), make(svgPath_, bucket));
+        return;
+    }
+    std::weak_ptr<Sprite> weak = weak_from_this();
+    std::string path = svgPath_;
+    RunInBackground([weak, path, bucket, apply, make] {
+        SlicedRaster raster = make(path, bucket);
+        MainThread::Post([weak, raster, apply] {
+            if (auto self = weak.lock()) apply(self, raster);
         });
     });
 }

@@ -12,6 +12,13 @@
 
 namespace engine {
 
+// Insets of a nine-slice picture from its left, bottom, right and top edges, in sprite pixels
+// (document pixels for SVG): a sliced image keeps the corners they cut off at their own size
+// and stretches what lies between them.
+struct SpriteBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+};
+
 class Sprite : public std::enable_shared_from_this<Sprite> {
 public:
     // --- Making sprites ---
@@ -24,6 +31,11 @@ public:
     // units. The first raster suits the current screen (see SetScreenPixelsPerUnit).
     static std::shared_ptr<Sprite> FromSvgFile(const std::string& path, float pixelsPerUnit = 100,
                                                Vector2 pivot = {0.5f, 0.5f});
+    // An SVG panel (flat middle, rounded border) drawn nine-sliced: its raster holds only the
+    // corners and edges `border` cuts off, exactly as the whole raster has them, and a few
+    // texels of the middle, so a large panel costs the memory of its borders.
+    static std::shared_ptr<Sprite> FromSvgFileSliced(const std::string& path, SpriteBorder border,
+                                                     float pixelsPerUnit = 100, Vector2 pivot = {0.5f, 0.5f});
     static std::shared_ptr<Sprite> FromImageFile(const std::string& path, float pixelsPerUnit = 100,
                                                  Vector2 pivot = {0.5f, 0.5f});
 
@@ -50,6 +62,14 @@ public:
     Vector2 localMax() const { return {(1 - pivot_.x) * size().x, (1 - pivot_.y) * size().y}; }
     bool isSvg() const { return !svgPath_.empty(); }
 
+    // --- Nine-slice borders ---
+    // In sprite pixels; a sliced SVG's are rounded out to whole texels of its raster.
+    SpriteBorder border() const;
+    void SetBorder(SpriteBorder b);   // bitmap sprites (an SVG one is sliced by FromSvgFileSliced)
+    bool hasBorder() const;
+    // The middle piece's texture coordinates (left, top, right, bottom), inside uv().
+    void innerUv(float& u0, float& v0, float& u1, float& v1) const;
+
     // --- Pixels ---
     std::shared_ptr<Texture> texture() const;
     // The sprite's region as texture coordinates (0..1 of its texture): left, top, right, bottom.
@@ -74,6 +94,12 @@ private:
     std::shared_ptr<Texture> texture_;
     float rasterScale_ = 1;        // texture pixels per source pixel
     bool rasterPending_ = false;
+    bool sliced_ = false;          // the raster holds only the borders (FromSvgFileSliced)
+    SpriteBorder askedBorder_;     // sliced SVG: the insets asked for, document pixels
+    SpriteBorder border_;          // sprite pixels
+    SpriteBorder texelBorder_;     // texels of texture_
+    void ApplySliced(const SlicedRaster& raster);
+    void RequestSlicedScale(float bucket);
     mutable std::vector<Vector2> outline_;
     mutable bool outlineDone_ = false;
 };

@@ -520,6 +520,22 @@ std::shared_ptr<Texture> Texture::FromSvgString(std::string_view svg, int widthP
     return RasteriseSvg(h, widthPx, heightPx, name);
 }
 
+namespace {
+// Cairo keeps premultiplied alpha; the draw path blends straight alpha.
+void Unpremultiply(std::uint32_t* px, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t p = px[i];
+        const std::uint32_t a = p >> 24;
+        if (a == 0) { px[i] = 0; continue; }
+        if (a == 255) continue;
+        std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
+        std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
+        std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
+        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+}  // namespace
+
 std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, const std::string& name) {
     using T = Texture;
     constexpr int kMaxSide = T::kMaxSide;
@@ -576,18 +592,7 @@ std::shared_ptr<Texture> RasteriseSvg(RsvgHandle* h, int widthPx, int heightPx, 
         if (err) g_error_free(err);
         return Placeholder();
     }
-    const std::size_t n = static_cast<std::size_t>(w) * hh;
-    for (std::size_t i = 0; i < n; ++i) {
-        // Cairo keeps premultiplied alpha; the draw path blends straight alpha.
-        const std::uint32_t p = px[i];
-        const std::uint32_t a = p >> 24;
-        if (a == 0) { px[i] = 0; continue; }
-        if (a == 255) continue;
-        std::uint32_t r = std::min<std::uint32_t>(255, (((p >> 16) & 255) * 255 + a / 2) / a);
-        std::uint32_t g = std::min<std::uint32_t>(255, (((p >> 8) & 255) * 255 + a / 2) / a);
-        std::uint32_t b = std::min<std::uint32_t>(255, ((p & 255) * 255 + a / 2) / a);
-        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
+    Unpremultiply(px, static_cast<std::size_t>(w) * hh);
     return t;
 }
 
@@ -757,6 +762,94 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
         t->releasable_ = true;
     }
     return Store(k, std::move(t));
+}
+
+SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top) {
+    // A few texels of the flat middle: enough for filtering on the device to read only middle.
+    constexpr int kMiddle = 4;
+    SlicedRaster out;
+    const float bucket = BucketScale(scale);
+    float dw = 0, dh = 0;
+    if (!SvgSize(path, dw, dh)) {
+        out.texture = Texture::Placeholder();
+        return out;
+    }
+    // The whole raster's size, as Svg makes it: the borders are cut from that grid.
+    float s = bucket;
+    if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
+    const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
+    const int hh = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f))));
+    out.scaleX = float(w) / dw;
+    out.scaleY = float(hh) / dh;
+    auto texels = [](float inset, float perPixel, int side) {
+        return std::clamp(static_cast<int>(std::ceil(std::max(0.0f, inset) * perPixel - 1e-3f)), 0, side);
+    };
+    int l = texels(left, out.scaleX, w), r = texels(right, out.scaleX, w);
+    int t = texels(top, out.scaleY, hh), b = texels(bottom, out.scaleY, hh);
+    if (l + r > w) r = w - l;
+    if (t + b > hh) b = hh - t;
+    const int mx = std::min(kMiddle, w - l - r), my = std::min(kMiddle, hh - t - b);
+    out.left = float(l);
+    out.right = float(r);
+    out.top = float(t);
+    out.bottom = float(b);
+    const int sw = std::max(1, l + mx + r), sh = std::max(1, t + my + b);
+    const std::string full = ResolveContentPath(path);
+    char key[96];
+    std::snprintf(key, sizeof key, "@%.4f#%d,%d,%d,%d", bucket, l, b, r, t);
+    const std::string k = "slice:" + full + key;
+    if (auto cached = Cached(k)) {
+        out.texture = std::move(cached);
+        return out;
+    }
+    double ddw = 0, ddh = 0;
+    RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
+    if (!h) {
+        out.texture = Texture::Placeholder();
+        return out;
+    }
+    auto tex = std::make_shared<Texture>(sw, sh, path);
+    std::uint32_t* px = tex->mutablePixels();
+    GError* err = nullptr;
+    bool ok = true;
+    // Each quadrant is the whole document drawn at the whole raster's size into a surface of
+    // the quadrant's own size, moved by whole texels so the part wanted lands in it (a clip
+    // would cut the shapes' edges where it starts and shift their antialiasing a little).
+    const int xs[2][2] = {{0, 0}, {l + mx, w - r}}, ys[2][2] = {{0, 0}, {t + my, hh - b}};   // {to, from}
+    const int ws[2] = {l + mx, r}, hs[2] = {t + my, b};
+    std::vector<std::uint32_t> part;
+    for (int qy = 0; qy < 2 && ok; ++qy)
+        for (int qx = 0; qx < 2 && ok; ++qx) {
+            const int qw = ws[qx], qh = hs[qy];
+            if (qw <= 0 || qh <= 0) continue;
+            part.assign(static_cast<std::size_t>(qw) * qh, 0u);
+            cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
+                                                                        CAIRO_FORMAT_ARGB32, qw, qh, qw * 4);
+            ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
+            if (ok) {
+                cairo_t* cr = cairo_create(surf);
+                RsvgRectangle viewport{-double(xs[qx][1]), -double(ys[qy][1]), double(w), double(hh)};
+                ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+                cairo_destroy(cr);
+                cairo_surface_flush(surf);
+            }
+            cairo_surface_destroy(surf);
+            for (int y = 0; y < qh && ok; ++y)
+                std::memcpy(px + static_cast<std::size_t>(ys[qy][0] + y) * sw + xs[qx][0], part.data() + static_cast<std::size_t>(y) * qw,
+                            static_cast<std::size_t>(qw) * 4);
+        }
+    g_object_unref(h);
+    if (!ok) {
+        Log::Error("SVG '" + path + "' could not be drawn: " + (err ? err->message : "no memory for its borders"));
+        if (err) g_error_free(err);
+        out.texture = Texture::Placeholder();
+        return out;
+    }
+    Unpremultiply(px, static_cast<std::size_t>(sw) * sh);
+    // The raster is small: it keeps its pixels (alpha hit tests read them) instead of being
+    // made again from the file, which would give the whole picture.
+    out.texture = Store(k, std::move(tex));
+    return out;
 }
 
 bool TextureCache::SvgSize(const std::string& path, float& width, float& height) {

@@ -114,6 +114,13 @@ private:
     int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
 };
 
+// The corners and edges of an SVG raster, for nine-slice drawing (TextureCache::SlicedSvg).
+struct SlicedRaster {
+    std::shared_ptr<Texture> texture;                 // the placeholder when the file cannot be drawn
+    float left = 0, bottom = 0, right = 0, top = 0;   // the borders in its texels
+    float scaleX = 1, scaleY = 1;                     // texels per document pixel
+};
+
 // Rasterised art and decoded images shared by name. Thread-safe.
 class TextureCache {
 public:
@@ -122,6 +129,10 @@ public:
     // sizes share one raster.
     static std::shared_ptr<Texture> Svg(const std::string& path, float scale = 1);
     static std::shared_ptr<Texture> Image(const std::string& path);
+    // Only the borders of the raster Svg(path, scale) makes (insets in document pixels, rounded
+    // out to whole texels) and a few texels of its middle: each border texel is the whole
+    // raster's own, drawn by the same rasteriser at the same offset, so a sliced picture matches it.
+    static SlicedRaster SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top);
     // For scene prepare steps on a worker: rasterise now so the build step finds it cached.
     static void PrepareSvg(const std::string& path, float scale);
     // A texture that will be drawn (a sprite wraps it): joins the queue UploadPending drains.

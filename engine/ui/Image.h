@@ -7,7 +7,10 @@
 
 namespace engine {
 
-enum class ImageType { Simple, Filled };
+// Sliced: nine pieces from the sprite's border (see SpriteBorder): the corners at their own size
+// on the canvas, the edges stretched along them, the middle both ways; a rectangle smaller than
+// two borders shrinks its corners to fit.
+enum class ImageType { Simple, Filled, Sliced };
 enum class FillMethod { Horizontal, Vertical };
 // Where a touch hits an image: its whole rectangle, the circle inside the drawn picture (round
 // buttons), or the picture's own opaque pixels.
@@ -33,6 +36,8 @@ public:
     void Render(DrawList& list) override;
 
 private:
+    bool sliced() const;
+    void RenderSliced(DrawList& list, Rect r, Color col);
     std::shared_ptr<Sprite> sprite_;
 };
 

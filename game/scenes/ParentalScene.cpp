@@ -87,7 +87,7 @@ GameObject* List(const char* name, GameObject& parent, Vector2 at, Vector2 size)
 }
 
 void BuildNumberPad(GameObject& panel, ParentalController& c, Ref<ParentalController> ref) {
-    GameObject* pad = Picture(ParentalNames::kNumeros, panel, "art/parental/panel.svg", {0, 0}, {720, 860})->gameObject();
+    GameObject* pad = PanelPicture(ParentalNames::kNumeros, panel, "art/parental/panel.svg", {0, 0}, {720, 860})->gameObject();
     pad->GetComponent<Image>()->raycastTarget = true;  // a miss between the digits is not a tap on the veil
     TableLabel("Title", *pad, "gate_title", {0, 322}, {540, 80}, 46);
     TableLabel("Instruction", *pad, "gate_instruction", {0, 266}, {640, 56}, 30, Palette::WithAlpha(Palette::Outline, 0.8f));
@@ -117,7 +117,7 @@ void BuildNumberPad(GameObject& panel, ParentalController& c, Ref<ParentalContro
 }
 
 void BuildParentsMenu(GameObject& panel, ParentalController& c, Ref<ParentalController> ref) {
-    GameObject* menu = Picture(ParentalNames::kInfo, panel, "art/parental/panel_wide.svg", {0, 0}, {1500, 820})->gameObject();
+    GameObject* menu = PanelPicture(ParentalNames::kInfo, panel, "art/parental/panel_wide.svg", {0, 0}, {1500, 820})->gameObject();
     menu->GetComponent<Image>()->raycastTarget = true;
     TableLabel("Title", *menu, "parents_title", {0, 305}, {1100, 90}, 60);
 

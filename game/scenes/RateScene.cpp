@@ -60,7 +60,7 @@ void BuildRateParts(GameObject& menuCanvas) {
         if (f) f->CloseRate();
     });
 
-    GameObject* card = Picture("Card", *panel, "art/rate/panel.svg", {0, 0}, {1100, 720})->gameObject();
+    GameObject* card = PanelPicture("Card", *panel, "art/rate/panel.svg", {0, 0}, {1100, 720})->gameObject();
     card->GetComponent<Image>()->raycastTarget = true;  // a miss beside the buttons is not a tap on the veil
     GameObject* stars = Picture("Stars", *card, "art/rate/stars.svg", {0, 150}, {820, 219})->gameObject();
     Breathe(stars->transform(), 1.05f, 0.9f);

@@ -24,6 +24,30 @@ std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
     return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot);
 }
 
+namespace {
+struct Panel {
+    const char* file;
+    SpriteBorder border;   // past it the panel is flat along the edge
+};
+constexpr Panel kPanels[] = {
+    {"art/parental/panel.svg", {128, 128, 128, 128}},
+    {"art/parental/panel_wide.svg", {128, 128, 128, 128}},
+    {"art/rate/panel.svg", {128, 128, 128, 128}},
+    {"art/shell/settings_panel.svg", {144, 144, 144, 144}},
+};
+}  // namespace
+
+const SpriteBorder* PanelBorder(const std::string& file) {
+    for (const Panel& p : kPanels)
+        if (file == p.file) return &p.border;
+    return nullptr;
+}
+
+std::shared_ptr<Sprite> SceneArt(const std::string& file) {
+    if (const SpriteBorder* b = PanelBorder(file)) return Sprite::FromSvgFileSliced(file, *b);
+    return Art(file);
+}
+
 void ShownOnCanvas(const std::shared_ptr<Sprite>& sprite, Vector2 box, float grow) {
     if (!sprite || !sprite->isSvg() || sprite->rect().width <= 0 || sprite->rect().height <= 0) return;
     // A canvas fits the 1920x1080 reference as the main camera fits its 10-unit view, so the
@@ -204,6 +228,13 @@ Image* AddPicture(GameObject& g, const std::string& art, bool hits) {
 Image* Picture(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor,
                bool hits) {
     return AddPicture(*Element(name, parent, at, size, anchor), art, hits);
+}
+
+Image* PanelPicture(const char* name, GameObject& parent, const std::string& art, Vector2 at, Vector2 size, Vector2 anchor) {
+    Image* img = AddPicture(*Element(name, parent, at, size, anchor), "", false);
+    img->SetSprite(SceneArt(art));
+    img->type = ImageType::Sliced;
+    return img;
 }
 
 Image* FullScreenPicture(const char* name, GameObject& parent, const std::string& art, bool hits) {

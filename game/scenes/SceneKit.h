@@ -53,6 +53,14 @@ std::shared_ptr<engine::Sprite> Art(const std::string& file, ArtSettings setting
 // first frames find it made instead of rasterising it then.
 void ShownOnCanvas(const std::shared_ptr<engine::Sprite>& sprite, engine::Vector2 box, float grow = 1);
 
+// Panels (a flat middle inside a rounded border) are drawn nine-sliced, from a raster of their
+// borders only: a large panel then costs what its corners cost. The game's panels and their
+// borders (document pixels) are listed in one table; PanelBorder is null for other art.
+const engine::SpriteBorder* PanelBorder(const std::string& file);
+// The sprite a scene draws `file` with: sliced for a panel, whole otherwise (prepare steps use
+// it so they make the raster the scene will ask for).
+std::shared_ptr<engine::Sprite> SceneArt(const std::string& file);
+
 // --- World objects ---
 // A sprite on the "Default" layer at a local position.
 engine::GameObject* SpriteObject(const char* name, engine::Transform* parent, std::shared_ptr<engine::Sprite> sprite,
@@ -147,6 +155,9 @@ engine::GameObject* Element(const char* name, engine::GameObject& parent, engine
 engine::Image* AddPicture(engine::GameObject& g, const std::string& art, bool hits);
 engine::Image* Picture(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
                        engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f}, bool hits = false);
+// A panel of the table above, nine-sliced over its whole rectangle.
+engine::Image* PanelPicture(const char* name, engine::GameObject& parent, const std::string& art, engine::Vector2 at,
+                            engine::Vector2 size, engine::Vector2 anchor = {0.5f, 0.5f});
 // A picture covering the whole parent keeping its proportions (its overflow is off screen), or
 // a flat colour over the whole parent.
 engine::Image* FullScreenPicture(const char* name, engine::GameObject& parent, const std::string& art, bool hits);

@@ -73,7 +73,7 @@ struct ShellAssets {
 ShellAssets MakeShellAssets() {
     SO_Dinosaur::LoadAll();  // the species' roars, read by the controller's first game
     ShellAssets a;
-    for (const char* art : kArt) a.art.push_back(Art(art));
+    for (const char* art : kArt) a.art.push_back(SceneArt(art));
     for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) a.sounds.push_back(Synth::Load(recipe));
     return a;
 }
@@ -91,7 +91,7 @@ constexpr float kPlayBreath = 1.07f;
 // The menu also makes the art of the parts other areas add to it.
 ShellAssets MakeMenuAssets() {
     ShellAssets a = MakeShellAssets();
-    for (const std::string& file : Parts().menuArt) a.art.push_back(Art(file));
+    for (const std::string& file : Parts().menuArt) a.art.push_back(SceneArt(file));
     for (const std::string& recipe : Parts().menuSounds) a.sounds.push_back(Synth::Load(recipe));
     // The menu's first text would otherwise search the system's fonts in its first frame.
     for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) FontFace::FindAhead(style);
@@ -330,7 +330,7 @@ void BuildMainMenu(Scene) {
     veil->AddComponent<Image>()->SetColor(Palette::WithAlpha(Palette::Outline, 0.55f));
     Button* veilButton = veil->AddComponent<Button>();
 
-    GameObject* panel = Picture("Panel", *settingsObject, "art/shell/settings_panel.svg", {0, 0}, {900, 760})->gameObject();
+    GameObject* panel = PanelPicture("Panel", *settingsObject, "art/shell/settings_panel.svg", {0, 0}, {900, 760})->gameObject();
     Button* musicSwitch = MakeButton("MusicSwitch", *panel, "art/shell/switch_music_on.svg", {0, 150}, {460, 280});
     musicSwitch->GetComponent<Image>()->SetColor(Color::clear());  // the on/off pictures below show
     settings->_MusicOn = Picture("MusicOn", *musicSwitch->gameObject(), "art/shell/switch_music_on.svg", {0, 0}, {460, 280})->gameObject();
