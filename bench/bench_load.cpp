@@ -1,11 +1,14 @@
 // Scene changes without frozen frames: the game run headless with every frame drawn on the
-// software renderer, from the splash through the menu, Play, the dig, every bone scratched free
-// and on to what follows. Each frame's wall time is kept; for every change of the active scene
+// software renderer, from the splash through the menu, Play, the dig, every bone scratched free,
+// the puzzle, the colouring and the feeding to the unlock card and the museum. Each frame's wall time is kept; for every change of the active scene
 // the longest frame from one second before it to one second after is held against the median
 // frame of the whole run.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
 // DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
 #include <algorithm>
+#include <regex>
+#include <set>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
 #include "engine/platform/Automation.h"
@@ -23,6 +28,45 @@
 
 using namespace engine;
 using SteadyClock = std::chrono::steady_clock;
+using nlohmann::json;
+
+namespace {
+
+// What the screen holds, read from the automation's dump (active objects only).
+struct Seen {
+    std::set<std::string> active;
+    std::vector<std::string> bones, pieces, foods;
+    std::vector<std::pair<int, int>> partPoints;   // on-screen centres of the colouring's parts
+    bool has(const std::string& name) const { return active.count(name) > 0; }
+};
+
+Seen Look(Automation& automation) {
+    std::istringstream in("dump -\n");
+    std::ostringstream out, err;
+    automation.Run(in, out, err);
+    Seen s;
+    const std::string text = out.str();
+    const auto at = text.find('{');
+    if (at == std::string::npos) return s;
+    const json dump = json::parse(text.substr(at), nullptr, false);
+    if (!dump.is_object()) return s;
+    static const std::regex piece("Piece[0-9]+"), food("Food[0-9]+_.*"), part(".+_Part[0-9]+");
+    for (const auto& o : dump.value("objects", json::array())) {
+        if (!o.value("active", false)) continue;
+        const std::string name = o.value("name", "");
+        s.active.insert(name);
+        for (const auto& c : o.value("components", json::array()))
+            if (c == "Bone") s.bones.push_back(name);
+        if (std::regex_match(name, piece)) s.pieces.push_back(name);
+        if (std::regex_match(name, food)) s.foods.push_back(name);
+        if (std::regex_match(name, part) && o.contains("rect") && o.contains("screen") && o["screen"].is_array() &&
+            o["screen"].size() >= 2)
+            s.partPoints.push_back({int(o["screen"][0].get<double>()), int(o["screen"][1].get<double>())});
+    }
+    return s;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
@@ -66,10 +110,51 @@ int main(int argc, char** argv) {
         std::istringstream in(script);
         return automation.Run(in, out, err) == 0;
     };
+    std::set<std::string> dragged;
     bool ok = run("wait 6\ntap-object PlayButton\nwait 3.5\n");
     std::string scratch;
     for (auto* b : GameObject::FindObjectsOfType<::Bone>()) scratch += "scratch-object " + b->gameObject()->name() + " 1\n";
-    ok = ok && !scratch.empty() && run(scratch + "wait 12\n");
+    ok = ok && !scratch.empty() && run(scratch + "wait 3\n");
+    // On through the puzzle, the colouring and the feeding to the unlock card and the museum,
+    // played the way a child would: look at what is on screen, act, wait.
+    bool museum = false;
+    for (int step = 0; ok && step < 300 && !museum; ++step) {
+        const Seen s = Look(automation);
+        if (s.has("PlayAgainButton") && s.has("MuseumButton")) {
+            ok = run("wait 2\ntap-object MuseumButton\nwait 4\n");
+            museum = true;
+        } else if (s.has("TestFullScreenAd") && s.has("AdCloseButton")) {
+            ok = run("tap-object AdCloseButton\nwait 1\n");
+        } else if (!s.bones.empty()) {
+            std::string more;
+            for (const auto& b : s.bones) more += "scratch-object " + b + " 1\n";
+            ok = run(more + "wait 3\n");
+        } else if (!s.pieces.empty()) {
+            // One piece a look: a piece in its place may leave the scene.
+            std::string next = s.pieces.front();
+            for (const auto& p : s.pieces)
+                if (!dragged.count(p)) {
+                    next = p;
+                    break;
+                }
+            dragged.insert(next);
+            ok = run("drag-object " + next + " Slot" + next.substr(5) + " 0.6\nwait 0.5\n");
+        } else if (s.has("ColorDoneButton")) {
+            ok = run("tap-object ColorDoneButton\nwait 3\n");
+        } else if (!s.partPoints.empty() && s.has("Color0")) {
+            std::string taps;
+            int colour = 0;
+            for (const auto& at : s.partPoints)
+                taps += "tap-object Color" + std::to_string(1 + colour++ % 8) + "\nwait 0.2\ntap " +
+                        std::to_string(at.first) + " " + std::to_string(at.second) + "\nwait 0.3\n";
+            ok = run(taps + "wait 1\n");
+        } else if (!s.foods.empty() && s.has("Bowl")) {
+            ok = run("drag-object " + s.foods.front() + " Bowl 0.6\nwait 2\n");
+        } else {
+            ok = run("wait 1\n");
+        }
+    }
+    ok = ok && museum;
     if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
 
     std::vector<double> all;
