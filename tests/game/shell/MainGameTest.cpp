@@ -1,6 +1,8 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/input/Input.h"
 #include "engine/input/Physics2DRaycaster.h"
@@ -75,7 +77,15 @@ TEST_F(ShellTest, CurtainHoldsItsPictureOnlyDuringATripAndTheOldSceneGoesBeforeT
     world.Frames(3);
     EXPECT_TRUE(curtain->picture->sprite());
     EXPECT_EQ(prepared, 0);  // the menu still shows through the fading curtain
-    ASSERT_TRUE(world.RunUntil([] { return prepared == 1; }, 1.5));
+    // The prepare runs on a worker in real time while frames here take no time at all: once the
+    // curtain covers, each frame gives the worker real time, so a loaded machine cannot run the
+    // curtain's wait out first.
+    ASSERT_TRUE(world.RunUntil([&] { return curtain->covered(); }, 1.5));
+    for (int f = 0; f < 20 && prepared == 0; ++f) {
+        world.Frame();
+        for (int ms = 0; ms < 300 && prepared == 0; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(prepared, 1);
     EXPECT_FALSE(oldSceneThere);
     EXPECT_TRUE(curtain->covered());
     ASSERT_TRUE(world.RunUntil([] { return active() == 2; }, 2));
