@@ -11,6 +11,9 @@ using engine::Log;
 void CanvasUnlock::Init(const engine::Template* DinoImage, const std::vector<engine::Color>& dinoColors,
                         const std::string& dinoName, const std::shared_ptr<engine::AudioClip>& roar) {
     chosen_ = false;
+    // The museum's art is made on a worker while the child looks at the card, so the museum
+    // button's load only builds; made again by the museum itself if this step is missing.
+    engine::SceneManager::PrepareSceneAsync(MuseumBuildIndex);
     if (!DinoImage || !*DinoImage) {
         Log::Error("CanvasUnlock: no unlock picture template — check UnlockImage in the species file");
     } else if (!DinoImagePlaceholder) {

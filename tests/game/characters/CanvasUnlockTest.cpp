@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "engine/anim/SkeletonRenderer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/storage/Preferences.h"
@@ -92,6 +97,35 @@ TEST_F(UnlockFixture, MuseumButtonFadesTheVeilThenLoadsTheMuseumDirectly) {
     world.Frames(2);
     EXPECT_EQ(active(), 6);
     EXPECT_EQ(loaded, std::vector<int>{6});
+}
+
+// While the card is up the museum's art is made on a worker, so the museum button's load only
+// builds; a museum without that step still opens.
+TEST_F(UnlockFixture, TheCardHasTheMuseumPreparedBeforeItIsBuilt) {
+    for (bool hasPrepare : {true, false}) {
+        SCOPED_TRACE(hasPrepare);
+        LoadAndWait(static_cast<int>(Levels::EatGame));
+        MakeCard();
+        loaded.clear();
+        auto prepared = std::make_shared<std::atomic<int>>(0);
+        auto preparedAtBuild = std::make_shared<int>(-1);
+        SceneDefinition museum{CanvasUnlock::MuseumBuildIndex, "Museum", nullptr,
+                               [prepared, preparedAtBuild](Scene) { *preparedAtBuild = prepared->load(); }};
+        if (hasPrepare) museum.prepare = [prepared] { prepared->fetch_add(1); };
+        BuildSettings::Register(museum);
+
+        card->Init(&picture, {}, "Trike", nullptr);
+        if (hasPrepare) {
+            // Started by the card alone: nothing has asked for the museum yet.
+            for (int i = 0; i < 10000 && prepared->load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(prepared->load(), 1);
+        }
+        card->GoToMuseum();
+        world.Seconds(1.1);
+        world.Frames(2);
+        EXPECT_EQ(loaded, std::vector<int>{6});
+        EXPECT_EQ(*preparedAtBuild, hasPrepare ? 1 : 0) << "made once, before the build";
+    }
 }
 
 // The card asks for an advert whether or not a game was started in this run; the shell's own

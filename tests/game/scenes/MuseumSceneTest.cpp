@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/scenes/CharacterTemplates.h"
@@ -198,6 +200,34 @@ TEST_F(MuseumSceneTest, AClosedHabitatAnswersATapWithAWobbleAndStaysInTheMuseum)
     world.Seconds(1);
     EXPECT_NEAR(closed->wobble->localEulerAngles().z, 0.0f, 1e-3f) << "and settles";
     EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 6);
+}
+
+// The unlock card has the museum's art made while it is up; without that step (or when it made
+// nothing) the museum makes its own: the same habitats, every picture drawn.
+TEST_F(MuseumSceneTest, TheMuseumIsWholeWhetherItsArtWasMadeAheadOrNot) {
+    Save(0, kRed);
+    Save(0, kGreen);
+    const SceneDefinition real = *BuildSettings::Find(6);
+    struct Way { const char* name; std::function<void()> prepare; bool ahead; };
+    const Way ways[] = {{"made ahead", real.prepare, true}, {"no prepare step", nullptr, false},
+                        {"a prepare step that made nothing", [] {}, true}};
+    std::size_t pictures = 0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        SceneDefinition def = real;
+        def.prepare = w.prepare;
+        BuildSettings::Register(def);
+        Load(1, 0.2);
+        if (w.ahead) SceneManager::PrepareSceneAsync(6);
+        OpenMuseum();
+        ASSERT_EQ(CurrentId(), 0);
+        EXPECT_TRUE(Active(MuseumNames::Puppet(0, 1)));
+        const auto shown = GameObject::FindObjectsOfType<SpriteRenderer>();
+        for (const SpriteRenderer* r : shown) EXPECT_TRUE(r->sprite()) << r->gameObject()->name() << " has no picture";
+        if (pictures == 0) pictures = shown.size();
+        EXPECT_EQ(shown.size(), pictures);
+        EXPECT_GT(pictures, 10u);
+    }
 }
 
 TEST_F(MuseumSceneTest, FourSavedDinosaursWakeFourPuppetsTheNewestOnTheFirst) {
