@@ -79,6 +79,10 @@ public:
     // Starts a scene's prepare step (its art and sound) on a worker now, so a load of it
     // started later, e.g. after a curtain's wait, only builds. Unknown index: nothing happens.
     static void PrepareSceneAsync(int buildIndex);
+    // Drops the record of prepares started ahead whose loads never came (a running one is waited
+    // for), so the next load of such a scene prepares it again. What those steps made is the
+    // scenes' own to let go (see the game's scene kit).
+    static void ForgetEarlyPrepares();
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene scene);
 

@@ -606,6 +606,12 @@ void World::StartPrepare(const SceneDefinition* def) {
     early_.push_back(std::move(e));
 }
 
+void World::ForgetEarlyPrepares() {
+    for (auto& e : early_)
+        if (e.worker.joinable()) e.worker.join();
+    early_.clear();
+}
+
 std::shared_ptr<AsyncOperation> World::QueueUnload(SceneData* s) {
     auto p = std::make_unique<PendingOp>();
     p->op = std::make_shared<AsyncOperation>();
@@ -855,6 +861,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 void SceneManager::PrepareSceneAsync(int buildIndex) {
     if (const SceneDefinition* def = BuildSettings::Find(buildIndex)) World::Get().StartPrepare(def);
 }
+
+void SceneManager::ForgetEarlyPrepares() { World::Get().ForgetEarlyPrepares(); }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int buildIndex) {
     Scene s = GetSceneByBuildIndex(buildIndex);

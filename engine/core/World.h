@@ -125,6 +125,11 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<EarlyPrepare> early_;
+public:
+    // Forgets prepare steps started ahead whose loads never came (waiting for any still running),
+    // so a later load or prepare of those scenes makes their assets again.
+    void ForgetEarlyPrepares();
+private:
     void FinishUnload(PendingOp& p);
     void UnloadSceneNow(SceneData* s);
 

@@ -287,6 +287,33 @@ Tween Pulse(Transform* t, float to, float seconds) {
     return Tweens::Scale(t, Vector3{to, to, 1}, seconds, {.ease = Ease::InOutSine, .loops = -1, .loopMode = LoopMode::Yoyo});
 }
 
+namespace {
+// The slots are globals of the scene files; the list outlives them all (never destroyed).
+struct PreparedSlots {
+    std::mutex mutex;
+    std::vector<PreparedSlot*> slots;
+};
+PreparedSlots& Slots() {
+    static auto* slots = new PreparedSlots;
+    return *slots;
+}
+}  // namespace
+
+PreparedSlot::PreparedSlot() {
+    std::lock_guard lock(Slots().mutex);
+    Slots().slots.push_back(this);
+}
+
+PreparedSlot::~PreparedSlot() {
+    std::lock_guard lock(Slots().mutex);
+    std::erase(Slots().slots, this);
+}
+
+void DiscardPreparedAssets() {
+    std::lock_guard lock(Slots().mutex);
+    for (PreparedSlot* slot : Slots().slots) slot->Discard();
+}
+
 void HoldForSceneErased(std::shared_ptr<const void> assets) {
     GameObject* g = GameObject::Create("SceneAssets");
     g->AddComponent<SceneAssets>()->held.push_back(std::move(assets));

@@ -185,10 +185,30 @@ engine::Tween Breathe(engine::Transform* t, float to, float seconds);  // all ax
 engine::Tween Pulse(engine::Transform* t, float to, float seconds);    // x and y only, for ever
 
 // --- Scene-owned assets ---
+// Every scene's prepared-assets slot, so that assets made for a scene that was never built can be
+// let go (DiscardPreparedAssets).
+class PreparedSlot {
+public:
+    PreparedSlot();
+    virtual ~PreparedSlot();
+    virtual void Discard() = 0;
+    PreparedSlot(const PreparedSlot&) = delete;
+    PreparedSlot& operator=(const PreparedSlot&) = delete;
+};
+// Lets go of every scene's prepared but unbuilt assets, e.g. a museum made ahead while the unlock
+// card showed, when the child plays again instead (call with no prepare step running: see
+// SceneManager::ForgetEarlyPrepares).
+void DiscardPreparedAssets();
+
 // Hands what a scene's prepare step made (worker thread) to its build step (main thread).
 template <typename T>
-class PreparedAssets {
+class PreparedAssets : public PreparedSlot {
 public:
+    void Discard() override {
+        std::shared_ptr<T> gone;
+        std::lock_guard lock(mutex_);
+        gone.swap(next_);
+    }
     template <typename Make> void Prepare(Make make) {
         auto made = std::make_shared<T>(make());
         std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "ads/manager/AdsManager.h"
+#include "game/scenes/SceneKit.h"
 #include "game/shell/CurtainFade.h"
 
 using engine::GameObject;
@@ -177,6 +178,10 @@ void MainGame::ClearStageUnderCurtain(Levels level) {
     // A trip to a scene this build lacks leaves the child where they are.
     if (stageCleared || !engine::BuildSettings::Find(next)) return;
     stageCleared = true;
+    // Nor is anything kept that was made ahead for a scene the child did not go to (the museum
+    // prepared under the unlock card when they play again instead).
+    SceneManager::ForgetEarlyPrepares();
+    SceneKit::DiscardPreparedAssets();
     std::vector<engine::Scene> loaded;
     for (int i = 0; i < SceneManager::sceneCount(); ++i) loaded.push_back(SceneManager::GetSceneAt(i));
     std::shared_ptr<engine::AsyncOperation> last;

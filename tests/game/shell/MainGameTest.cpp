@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "game/scenes/SceneKit.h"
 #include "game/shell/CurtainFade.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -92,6 +93,48 @@ TEST_F(ShellTest, CurtainHoldsItsPictureOnlyDuringATripAndTheOldSceneGoesBeforeT
     EXPECT_EQ(prepared, 1);  // the load only builds
     EXPECT_FALSE(curtain->picture->sprite());
     EXPECT_FALSE(curtainInCache());
+}
+
+// What was made ahead for a scene the child did not go to (the museum under the unlock card, when
+// they play again instead) goes behind the next curtain, and that scene is made afresh next time.
+TEST_F(ShellTest, AssetsMadeAheadForAnotherSceneGoBehindTheCurtain) {
+    static SceneKit::PreparedAssets<std::vector<char>> museumArt;
+    static std::atomic<int> prepared{0}, madeByBuild{0};
+    prepared = madeByBuild = 0;
+    const int museum = static_cast<int>(Levels::Museum);
+    engine::BuildSettings::Register({museum, "Scene" + std::to_string(museum),
+                                     [] {
+                                         museumArt.Prepare([] { return std::vector<char>(1 << 20); });
+                                         ++prepared;
+                                     },
+                                     [](engine::Scene) {
+                                         museumArt.Take([] {
+                                             ++madeByBuild;
+                                             return std::vector<char>();
+                                         });
+                                         GameObject::Create("MuseumRoot");
+                                     }});
+    SceneManager::PrepareSceneAsync(museum);  // as the unlock card does
+    for (int ms = 0; ms < 3000 && prepared == 0; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(prepared, 1);
+
+    mg()->StartGame();  // the child plays again: through the curtain to the dig
+    ASSERT_TRUE(world.RunUntil([] { return active() == static_cast<int>(Levels::DigGame); }, 3));
+    museumArt.Take([] {
+        ++madeByBuild;
+        return std::vector<char>();
+    });
+    EXPECT_EQ(madeByBuild, 1) << "the museum's early art outlived the trip to the dig";
+
+    // The next time the museum is asked for ahead, it is prepared again and its build uses that.
+    madeByBuild = 0;
+    SceneManager::PrepareSceneAsync(museum);
+    for (int ms = 0; ms < 3000 && prepared == 1; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(prepared, 2);
+    SceneManager::LoadSceneAsync(museum);
+    world.Frames(2);
+    EXPECT_TRUE(GameObject::Find("MuseumRoot"));
+    EXPECT_EQ(madeByBuild, 0);
 }
 
 // A scene that goes missing while the curtain waits (the old one already gone) lifts the curtain
