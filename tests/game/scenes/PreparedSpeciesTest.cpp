@@ -36,6 +36,13 @@ std::set<std::string> ArtOf(const SO_Dinosaur& species, bool withSilhouette) {
     return art;
 }
 
+std::set<std::string> SvgKeys() {
+    std::set<std::string> keys;
+    for (const TextureCache::Entry& e : TextureCache::Entries())
+        if (e.key.rfind("svg:", 0) == 0) keys.insert(e.key);
+    return keys;
+}
+
 bool Rasterised(const std::string& art) {
     const std::string key = "svg:" + ResolveContentPath(art) + "@";
     for (const TextureCache::Entry& e : TextureCache::Entries())
@@ -112,6 +119,39 @@ TEST_F(PreparedSpeciesTest, TheControllerPublishesTheSpeciesItChoosesBeforeTheTr
     EXPECT_EQ(SpeciesChoice::Current(), all[2]);
     game->StartGame(all[1]);
     EXPECT_EQ(SpeciesChoice::Current(), all[1]);
+}
+
+// Played as the game plays it, a scene's build finds every picture of the species prepared: it
+// rasterises none of them itself.
+TEST_F(PreparedSpeciesTest, TheSceneBuiltForTheChosenSpeciesFindsItsArtPrepared) {
+    BuildSettings::Register({1, "Intro", nullptr, [](Scene) { BuildPersistentRoot(); }});
+    Load(1, 0.5);
+    world.ExpectError("no loaded scene has build index 0");
+    ASSERT_NE(MainGame::Instance.get(), nullptr);
+    const SO_Dinosaur* chosen = all[2];
+    MainGame::Instance->_dinoData = chosen;
+    SpeciesChoice::Publish(chosen);
+    struct Case { const char* scene; int buildIndex; bool silhouettes; };
+    for (const Case c : {Case{"dig", kDig, false}, Case{"puzzle", kPuzzle, true}}) {
+        SCOPED_TRACE(c.scene);
+        SceneDefinition def = *BuildSettings::Find(c.buildIndex);
+        std::set<std::string> beforeBuild;
+        def.build = [&beforeBuild, build = def.build](Scene scene) {
+            beforeBuild = SvgKeys();
+            build(scene);
+        };
+        BuildSettings::Register(def);
+        Load(c.buildIndex, 2.0);
+        for (const std::string& art : ArtOf(*chosen, c.silhouettes)) {
+            const std::string prefix = "svg:" + ResolveContentPath(art) + "@";
+            for (const std::string& key : SvgKeys()) {
+                if (key.rfind(prefix, 0) == 0) {
+                    EXPECT_TRUE(beforeBuild.count(key)) << key << " was made by the build";
+                }
+            }
+            EXPECT_TRUE(Rasterised(art)) << art;
+        }
+    }
 }
 
 // Prepared for one species, the scenes play another (the one a scene alone plays): what was not
