@@ -19,6 +19,7 @@
 #include "engine/scratch/ScratchCard.h"
 #include "engine/tween/Tween.h"
 #include "game/catalogue/SO_Dinosaur.h"
+#include "game/catalogue/SpeciesChoice.h"
 #include "game/dig/Bone.h"
 #include "game/dig/BonesBackpack.h"
 #include "game/dig/DigAnimations.h"
@@ -79,12 +80,12 @@ struct Assets {
     // The earth layers' covers, sampled and cut into tiles on the worker so the dig's first
     // frame only draws them.
     std::shared_ptr<ScratchCard::PreparedCover> topCover, middleCover;
-    // A patch cover per bone of each species, sampled from one raster of the art per species,
-    // so no patch samples its art in the dig's first frame; the build keeps the dug species'
-    // and drops the rest.
+    // A patch cover per bone of the dug species (of each species when the scene is loaded by
+    // itself), sampled from one raster of the art, so no patch samples its art in the dig's
+    // first frame; the build keeps the dug species' and drops the rest.
     using PatchCovers = std::vector<std::shared_ptr<ScratchCard::PreparedCover>>;
     std::map<const SO_Dinosaur*, PatchCovers> patchCovers;
-    std::vector<std::shared_ptr<Sprite>> bones;       // every species' bones, so the dig finds them rasterised
+    std::vector<std::shared_ptr<Sprite>> bones;       // the dug species' bones, so the dig finds them rasterised
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr baseRise, pikeSpin, pikeLand, boneFound, boneInBag;
     std::vector<AudioClipPtr> digSounds;
@@ -119,7 +120,7 @@ Assets MakeAssets() {
     for (const auto* s : {&a.bed, &a.grass, &a.base}) drawnAt(*s, kSceneryScale);
     if (a.sky && a.sky->size().x > 0 && a.sky->size().y > 0)
         drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
-    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll())
+    for (const SO_Dinosaur* species : SpeciesChoice::ToPrepare())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
     a.patchCovers = PreparePatchCovers();
     a.characters = PrepareCharacterAssets();
@@ -177,7 +178,7 @@ BoneLook BoneLookFor(const SO_Dinosaur* species) {
 
 std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers() {
     std::map<const SO_Dinosaur*, Assets::PatchCovers> made;
-    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+    for (const SO_Dinosaur* species : SpeciesChoice::ToPrepare()) {
         const Vector2 patch = BoneLookFor(species).patch;
         const std::size_t bones = species->Bones.empty() ? species->BoneArt.size() : species->Bones.size();
         made[species] = ScratchCard::PrepareCovers(patch, kArtPixelsPerUnit, kPatchArt, static_cast<int>(bones));

@@ -9,6 +9,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tween.h"
 #include "game/catalogue/SO_Dinosaur.h"
+#include "game/catalogue/SpeciesChoice.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/characters/Dinosaur.h"
 #include "game/inspect/Inspect.h"
@@ -56,7 +57,8 @@ PreparedAssets<Assets> g_prepared;
 Assets MakeAssets() {
     Assets a;
     std::vector<std::string> sets;
-    for (const SO_Dinosaur* d : SO_Dinosaur::LoadAll()) {
+    // The inspected species' set and puppet (every species' when the scene is loaded by itself).
+    for (const SO_Dinosaur* d : SpeciesChoice::ToPrepare()) {
         if (d->Inspect) sets.push_back(d->Inspect.name);
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
     }

@@ -13,6 +13,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/catalogue/SO_Dinosaur.h"
+#include "game/catalogue/SpeciesChoice.h"
 #include "game/puzzle/PuzzleAnimations.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/puzzle/PuzzlePiece.h"
@@ -61,8 +62,9 @@ Assets MakeAssets() {
     a.shadow = Art("art/puzzle/peana_shadow.svg", kScenery);
     a.board = Art("art/puzzle/board.svg", kScenery);
     for (int i = 1; i <= 4; ++i) a.papers.push_back(Art("art/puzzle/paper_" + std::to_string(i) + ".svg", kScenery));
-    // Every species' pictures, so the templates find them rasterised whichever is played.
-    for (const SO_Dinosaur* species : SO_Dinosaur::LoadAll()) {
+    // The played species' pictures, so its templates find them rasterised (every species' when
+    // the scene is loaded by itself).
+    for (const SO_Dinosaur* species : SpeciesChoice::ToPrepare()) {
         if (!species->Puzzle.silhouette.empty()) a.shapes.push_back(Art(species->Puzzle.silhouette, kScenery));
         for (const std::string& art : species->BoneArt) a.bones.push_back(BoneSprite(art));
     }

@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "ads/manager/AdsManager.h"
+#include "game/catalogue/SpeciesChoice.h"
 #include "game/scenes/SceneKit.h"
 #include "game/shell/CurtainFade.h"
 
@@ -99,6 +100,8 @@ void MainGame::StartGame(const SO_Dinosaur* dinoData) {
         engine::Log::Error("StartGame: no species to play — check content/species");
         return;
     }
+    // Before the trip's first prepare, which makes this species' art only.
+    SpeciesChoice::Publish(_dinoData);
     TransitionToScene(Levels::DigGame);
     canShowAdd = true;
 }
@@ -115,6 +118,7 @@ void MainGame::LoadDinoData() {
     engine::PlayerPrefs::SetInt("LastDino", a);
     engine::PlayerPrefs::Save();  // kept even if the app is killed before the next save
     _dinoData = SO_Dinosaur::LoadAll("ScriptableObjects")[static_cast<std::size_t>(a)];
+    SpeciesChoice::Publish(_dinoData);
 }
 
 void MainGame::SaveDinoColors(const std::vector<engine::Color>& colors) {
@@ -142,6 +146,7 @@ void MainGame::LoadMainMenu() {
 
 void MainGame::LoadInspect(const SO_Dinosaur* dinoData) {
     _dinoData = dinoData;
+    SpeciesChoice::Publish(_dinoData);
     SceneManager::LoadSceneAsync(static_cast<int>(Levels::Inspect), engine::LoadSceneMode::Single);
 }
 
