@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
 
@@ -24,6 +25,7 @@
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/storage/Preferences.h"
+#include "game/catalogue/SO_Dinosaur.h"
 #include "game/scenes/AdsParts.h"
 #include "game/scenes/GameScenes.h"
 
@@ -195,6 +197,10 @@ int main(int argc, char** argv) {
 
     engine::Engine::Reset(std::make_shared<engine::RealClock>());
     configure();
+    // Registering the scenes reads every species (their roars are synthesised): begun here, it
+    // runs while the display opens, and registration finds it done (the catalogue's lock makes
+    // a reader that comes early wait for it).
+    std::jthread speciesAhead([] { SO_Dinosaur::LoadAll(); });
     engine::Random::InitState(o.seedGiven ? o.seed : static_cast<std::uint64_t>(std::random_device{}()));
     engine::Preferences::Open(engine::Paths::InUserDir("prefs.bin"));
     engine::SdlPlatform platform;
@@ -207,9 +213,21 @@ int main(int argc, char** argv) {
     // Drawn on the CPU, the window's pixels go straight to its surface: without this SDL would
     // present them through a GL renderer, loading the whole GL stack for nothing.
     if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!platform.Open(po)) return 3;
-    app::StartHostServices(false, o.locale);
-    StartScenes(o.adsDebug);
+    // The splash's art is made on its worker while the window and the GPU driver come up; the
+    // scene itself is built in the first frame, when both are there.
+    bool started = false;
+    po.beforeRenderer = [&] {
+        app::StartHostServices(false, o.locale);
+        StartScenes(o.adsDebug);
+        started = true;
+    };
+    if (!platform.Open(po)) {
+        if (started) {
+            engine::Engine::Shutdown();
+            app::StopHostServices();
+        }
+        return 3;
+    }
     if (o.debug) app::AddFpsReadout();
     platform.Run();
     engine::Preferences::Save();

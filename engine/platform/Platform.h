@@ -21,6 +21,10 @@ struct PlatformOptions {
     bool fullscreen = false;          // start full screen (desktop resolution); F11 switches
     bool rememberWindow = false;      // restore and keep the window's size, place and full screen
     std::string title = "Dino Museum";
+    // Called once the screen's size is known (foreseen from the window about to open) and before
+    // the window and its renderer are made, which with a GPU driver is most of the start-up: a
+    // caller starts the first scene's preparation here so the two run side by side.
+    std::function<void()> beforeRenderer;
 };
 
 class Platform {

@@ -27,6 +27,7 @@ namespace {
 
 // Taken while the program's statics are made, just before main: start-up is measured from here.
 const auto kProcessStart = std::chrono::steady_clock::now();
+constexpr long kNoUploadLimit = 1L << 40;
 KeyCode MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
@@ -94,7 +95,25 @@ bool SdlPlatform::Open(const PlatformOptions& o) {
     if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int wx = ws.hasPosition ? ws.x : int(SDL_WINDOWPOS_CENTERED);
     const int wy = ws.hasPosition ? ws.y : int(SDL_WINDOWPOS_CENTERED);
-    window_ = SDL_CreateWindow(o.title.c_str(), wx, wy, std::max(320, ws.width), std::max(180, ws.height), flags);
+    const int width = std::max(320, ws.width), height = std::max(180, ws.height);
+    if (o.beforeRenderer) {
+        // The art a scene prepares is made for the screen's size: give it the size the window
+        // will most likely have (the real one replaces it below if the desktop decides otherwise).
+        int pw = width, ph = height;
+        SDL_DisplayMode desktop;
+        const SDL_Point at{ws.x, ws.y};
+        const int display = ws.hasPosition ? std::max(0, SDL_GetPointDisplayIndex(&at)) : 0;
+        if (ws.fullscreen && SDL_GetDesktopDisplayMode(display, &desktop) == 0) {
+            pw = desktop.w;
+            ph = desktop.h;
+        }
+        SetScreenSize(pw, ph);
+        o.beforeRenderer();
+    }
+    // Made for GL from the start where the GPU renderer is wanted; otherwise SDL would load the
+    // GL stack with the renderer and then make the window a second time.
+    if (!o.softwareRenderer) window_ = SDL_CreateWindow(o.title.c_str(), wx, wy, width, height, flags | SDL_WINDOW_OPENGL);
+    if (!window_) window_ = SDL_CreateWindow(o.title.c_str(), wx, wy, width, height, flags);
     if (!window_) {
         Log::Error(std::string("the window could not be created: ") + SDL_GetError());
         return false;
@@ -143,6 +162,10 @@ void SdlPlatform::Close() {
 void SdlPlatform::UpdateSize() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SetScreenSize(w, h);
+}
+
+void SdlPlatform::SetScreenSize(int w, int h) {
     output_ = {w, h};
     area_ = GameArea(w, h);
     Screen::SetSize(area_.width, area_.height);
@@ -150,6 +173,9 @@ void SdlPlatform::UpdateSize() {
 }
 
 void SdlPlatform::OnInput() {
+    // Until the first scene shows, nothing on screen needs frames kept short: its art goes up in
+    // one go, before the frame asks whether the scene may start, so it starts in this frame.
+    if (!shownContent_ && TextureCache::pendingUploads() > 0) TextureCache::UploadPending(renderer_, kNoUploadLimit);
     Input::BeginFrame();
     EventSystem& es = EventSystem::current();
     int ww = 1, wh = 1;

@@ -31,6 +31,7 @@ private:
     void OnInput();
     void OnDraw();
     void UpdateSize();
+    void SetScreenSize(int w, int h);   // the output in pixels, and the game's area in it
     void ToggleFullscreen();
     void RememberWindow();          // into the preferences, when the options ask for it
     SDL_Window* window_ = nullptr;

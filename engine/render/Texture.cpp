@@ -84,10 +84,9 @@ public:
         }
         SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
         g_deviceBytes += Bytes(pageSide, pageSide);
-        if (!SoftwareDevice(r)) {   // software pages start zeroed
-            std::vector<std::uint32_t> clear(static_cast<std::size_t>(pageSide) * pageSide, 0);
-            SDL_UpdateTexture(p.texture, nullptr, clear.data(), pageSide * 4);
-        }
+        // A page is not cleared: every entry writes its whole padded cell, so nothing drawn
+        // ever samples a texel that was not written (and zeroing a GPU page was 16 MB sent up,
+        // more than the art on it, in the frame that waits for the first scene).
         pages_.push_back(std::move(p));
         if (!Fit(pages_.back(), w, h, t)) return false;
         return Upload(static_cast<int>(pages_.size()) - 1, t, r);
