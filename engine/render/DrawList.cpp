@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -432,11 +433,15 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     const int bx0 = std::max(0, *std::min_element(sx, sx + 4)), bx1 = std::min(width_, *std::max_element(sx, sx + 4));
     const int by0 = std::max(0, *std::min_element(sy, sy + 4)), by1 = std::min(height_, *std::max_element(sy, sy + 4));
     Flush();   // what came before goes under it
-    turnedUsed_ = true;
+    // Where we can write the screen's pixels ourselves, the picture is blended straight into
+    // them with SDL's own arithmetic: the same bytes without the band texture and its copies.
+    RasterTarget target;
+    const bool direct = SoftwareTargetOf(renderer_, target);
+    if (!direct) turnedUsed_ = true;
     if (bx1 <= bx0 || by1 <= by0) return true;
     const int bw = bx1 - bx0, bh = by1 - by0;
     const int chunkRows = std::min(bh, kChunk);
-    if (!turned_ || turnedW_ < bw || turnedH_ < chunkRows) {
+    if (!direct && (!turned_ || turnedW_ < bw || turnedH_ < chunkRows)) {
         if (turned_) SDL_DestroyTexture(turned_);
         turnedW_ = std::max(turnedW_, bw);
         turnedH_ = std::max(turnedH_, chunkRows);
@@ -478,6 +483,13 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         columns_.resize(std::size_t(bw));
         for (int x = bx0; x < bx1; ++x)
             columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
+    }
+    if (direct) {
+        const int texels[4] = {rx0, rx1, ry0, ry1};
+        DrawTurnedInto(target, src, srcPitch, tris, scaledOnly, plain ? nullptr : &colour, {bx0, by0, bw, bh}, texels);
+        SDL_UnlockTexture(tex);
+        CountTurned(sx, sy, indices, indexCount);
+        return true;
     }
     spans_.resize(std::size_t(2) * kBand);
     bands_.clear();
@@ -552,6 +564,11 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         }
     }
     SDL_UnlockTexture(tex);
+    CountTurned(sx, sy, indices, indexCount);
+    return true;
+}
+
+void DrawList::CountTurned(const int* sx, const int* sy, const int* indices, int indexCount) {
     ++drawCalls_;
     triangles_ += 2;
     for (int t = 0; t < indexCount; t += 3) {
@@ -559,7 +576,80 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const float pa[2] = {float(sx[a]), float(sy[a])}, pb[2] = {float(sx[b]), float(sy[b])}, pc[2] = {float(sx[c]), float(sy[c])};
         covered_ += ScreenArea(pa, pb, pc, float(width_), float(height_));
     }
-    return true;
+}
+
+void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* src, int srcPitch, const void* triangles,
+                              bool scaledOnly, const std::uint32_t* colour, Band box, const int texels[4]) {
+    // Texel for texel what the band path puts into its texture, then blended as SDL blends its
+    // copies: pixels outside both triangles are the band's clear ones, which a copy leaves alone.
+    const auto* tris = static_cast<const TurnedTriangle*>(triangles);
+    const int bx0 = box.x, bx1 = box.x + box.w, rx0 = texels[0], rx1 = texels[1], ry0 = texels[2], ry1 = texels[3];
+    const int x0 = std::max(bx0, target.clipX0), x1 = std::min(bx1, target.clipX1);
+    const int y0 = std::max(box.y, target.clipY0), y1 = std::min(box.y + box.h, target.clipY1);
+    if (x1 <= x0 || y1 <= y0) return;
+    std::uint32_t cr = 255, cg = 255, cb = 255, ca = 255;
+    if (colour) cr = *colour & 0xFF, cg = (*colour >> 8) & 0xFF, cb = (*colour >> 16) & 0xFF, ca = *colour >> 24;
+    auto modulate = [&](std::uint32_t p) {
+        const std::uint32_t a = ((p >> 24) * ca) / 255, r = (((p >> 16) & 0xFF) * cr) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    };
+    constexpr int kRun = 256;
+    std::uint32_t run[kRun];
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
+        if (scaledOnly) {
+            const TurnedTriangle& first = tris[0];
+            const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+            for (int x = x0; x < x1; x += kRun) {
+                const int n = std::min(kRun, x1 - x);
+                const int* col = columns_.data() + (x - bx0);
+                if (colour)
+                    for (int i = 0; i < n; ++i) run[i] = modulate(in[col[i]]);
+                else
+                    for (int i = 0; i < n; ++i) run[i] = in[col[i]];
+                BlendLikeCopy(out + x, run, n);
+            }
+            continue;
+        }
+        TurnedSpan sp[2];
+        for (int t = 0; t < 2; ++t) {
+            sp[t] = {0, 0};
+            if (!tris[t].valid) continue;
+            const TurnedSpan row = tris[t].Row(y);
+            sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+            if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
+        }
+        for (int t = 0; t < 2; ++t) {
+            if (sp[t].x1 <= sp[t].x0) continue;
+            const TurnedTriangle& tri = tris[t];
+            // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
+            constexpr double kOne = 65536.0;
+            const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
+            const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
+            const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+            // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
+            TurnedSpan pieces[2] = {{std::max(sp[t].x0, x0), std::min(sp[t].x1, x1)}, {0, 0}};
+            if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
+                pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
+                pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
+            }
+            for (const TurnedSpan& piece : pieces)
+                for (int x = piece.x0; x < piece.x1; x += kRun) {
+                    const int n = std::min(kRun, piece.x1 - x);
+                    std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
+                    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                        std::uint32_t p;
+                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                        run[i] = colour ? modulate(p) : p;
+                    }
+                    BlendLikeCopy(out + x, run, n);
+                }
+        }
+    }
 }
 
 void DrawList::EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {

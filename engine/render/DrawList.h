@@ -22,6 +22,7 @@ namespace engine {
 
 class Texture;
 class Sprite;
+struct RasterTarget;
 
 struct DrawVertex {
     Vector2 position;
@@ -86,6 +87,11 @@ private:
     void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
     bool DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
+    struct Band { int x, y, w, h; };   // screen pixels
+    // `texels` the picture's part of its texture: first and last column, first and last row.
+    void DrawTurnedInto(const RasterTarget& target, const std::uint8_t* src, int srcPitch, const void* triangles,
+                        bool scaledOnly, const std::uint32_t* colour, Band box, const int texels[4]);
+    void CountTurned(const int* sx, const int* sy, const int* indices, int indexCount);
 
     SDL_Renderer* renderer_ = nullptr;
     int height_ = 0;
@@ -115,7 +121,6 @@ private:
     bool turnedUsed_ = false;
     struct Span { int x0, x1; };   // a row's covered pixels, x1 exclusive
     std::vector<Span> spans_;
-    struct Band { int x, y, w, h; };   // screen pixels
     std::vector<Band> bands_;
     std::vector<int> columns_;   // texel column of each screen column, for scaled upright pictures
     struct Corner { float x, y; int px, py; };
