@@ -401,13 +401,13 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
         area2 += std::llabs(std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]));
     }
-    if (area2 < 2 * kMinPixels) return false;
+    if (area2 < 2 * kMinPixels && !pieces_) return false;
     Uint32 format = 0;
     int access = 0, tw = 0, th = 0;
     if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
         access != SDL_TEXTUREACCESS_STREAMING)
         return false;
-    if (upright) {
+    if (upright && !pieces_) {
         // At its own size it is a plain copy for SDL already; and a small picture on an atlas
         // page keeps its place in the page's batch.
         if (bus_ < 0.999f || bvs_ < 0.999f) return false;

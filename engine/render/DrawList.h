@@ -57,6 +57,10 @@ public:
     void SetMask(SpriteMaskInteraction mode, const std::vector<std::vector<Vector2>>* polygons);
     // An extra scale about a point applied before the view (a pressed button's squash).
     void SetPreScale(float scale, Vector2 about) { preScale_ = scale; preAbout_ = about; }
+    // The next quads are pieces of one picture (a sliced image): on the software renderer they
+    // take the texels the whole picture would, whatever their size or wherever their texels are
+    // kept, instead of SDL's own scaling, which picks its nearest texels a rounding apart.
+    void SetPieces(bool pieces) { pieces_ = pieces; }
     float preScale() const { return preScale_; }
     Vector2 preScaleAbout() const { return preAbout_; }
     void Flush();
@@ -114,6 +118,7 @@ private:
     int width_ = 0;
     double covered_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
+    bool pieces_ = false;
     // Software renderer: large turned pictures are drawn into this and copied from it in bands.
     SDL_Texture* turned_ = nullptr;
     int turnedW_ = 0, turnedH_ = 0;
