@@ -480,9 +480,28 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     const TurnedTriangle& first = tris[0];
     const bool scaledOnly = upright && first.valid && first.dudy == 0 && first.dvdx == 0;
     if (scaledOnly) {   // every row reads one texel row, through one table of columns
+        // From the corners' texel coordinates in double: a piece of a sliced picture must take
+        // exactly the texels the whole would, and a pixel centre that falls on a texel boundary
+        // (a picture drawn at 11/12 of its raster has one every eleven pixels) takes the texel
+        // after it, not whichever side a float's rounding left it on.
+        constexpr double kOnBoundary = 1.0 / 8192;   // well above that rounding, under any real gap
+        const int xa = *std::min_element(sx, sx + 4), xb = *std::max_element(sx, sx + 4);
+        const int ya = *std::min_element(sy, sy + 4), yb = *std::max_element(sy, sy + 4);
+        double ua = 0, ub = 0, va = 0, vb = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double tu = (double(bu0_) + double(v[i].uv.x) * double(bus_)) * tw;
+            const double tv = (double(bv0_) + double(v[i].uv.y) * double(bvs_)) * th;
+            (sx[i] == xa ? ua : ub) = tu;
+            (sy[i] == ya ? va : vb) = tv;
+        }
+        auto texel = [](double at0, double at1, int p0, int p1, int p) {
+            return std::floor(at0 + (p + 0.5 - p0) * (at1 - at0) / (p1 - p0) + kOnBoundary);
+        };
         columns_.resize(std::size_t(bw));
         for (int x = bx0; x < bx1; ++x)
-            columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
+            columns_[std::size_t(x - bx0)] = std::clamp(int(texel(ua, ub, xa, xb, x)), rx0, rx1);
+        rows_.resize(std::size_t(bh));
+        for (int y = by0; y < by1; ++y) rows_[std::size_t(y - by0)] = std::clamp(int(texel(va, vb, ya, yb, y)), ry0, ry1);
     }
     if (direct) {
         const int texels[4] = {rx0, rx1, ry0, ry1};
@@ -505,7 +524,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         bands_.clear();
         if (scaledOnly) {
             for (int y = c0; y < c1; ++y) {
-                const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+                const int ty = rows_[std::size_t(y - by0)];
                 const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
                 auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch));
                 if (plain)
@@ -599,8 +618,7 @@ void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* sr
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
         if (scaledOnly) {
-            const TurnedTriangle& first = tris[0];
-            const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+            const int ty = rows_[std::size_t(y - box.y)];
             const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
             for (int x = x0; x < x1; x += kRun) {
                 const int n = std::min(kRun, x1 - x);

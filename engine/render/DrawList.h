@@ -128,6 +128,7 @@ private:
     std::vector<Span> spans_;
     std::vector<Band> bands_;
     std::vector<int> columns_;   // texel column of each screen column, for scaled upright pictures
+    std::vector<int> rows_;      // ... and texel row of each screen row
     struct Corner { float x, y; int px, py; };
     std::vector<Corner> corners_;   // this frame's turned corners, as snapped
 };
