@@ -3,7 +3,7 @@
 // each: the frame's drawing time, the screen pixels it covers (overdraw included), and the floor,
 // the same number of pixels alpha-blended as whole-screen copies by the same renderer in the
 // same run. A scene at 1.0x its floor draws as fast as SDL blends.
-// `--screenshots DIR` saves the puppet crowds as drawn, to set side by side with another build.
+// `--screenshots DIR` saves every scene as drawn, to set side by side with another build.
 // Last line: RESULT dig_720_over_floor=... dig_1080_over_floor=... celebration_1080_over_floor=...
 #include <SDL.h>
 
@@ -124,11 +124,16 @@ bool Game(int w, int h, std::vector<Figure>& out) {
     bool ok = run("wait 6\ntap-object PlayButton\nwait 3.5\n");
     Figure dig{"dig", w, h};
     if (ok) Measure(platform, dig);
+    auto shot = [&](const char* name) {
+        if (!g_shots.empty()) platform.Screenshot(g_shots + "/" + name + "_" + std::to_string(h) + ".png");
+    };
+    if (ok) shot("dig");
     std::string scratch;
     for (auto* b : GameObject::FindObjectsOfType<::Bone>()) scratch += "scratch-object " + b->gameObject()->name() + " 1\n";
     ok = ok && !scratch.empty() && run(scratch + "wait 1.8\n");
     Figure celebration{"celebration", w, h};
     if (ok) Measure(platform, celebration);
+    if (ok) shot("celebration");
     if (!ok) std::printf("the game did not reach the celebration at %dx%d: %s\n", w, h, err.str().c_str());
     out.push_back(dig);
     out.push_back(celebration);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/SoftwareRaster.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -400,13 +401,13 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
         area2 += std::llabs(std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]));
     }
-    if (area2 < 2 * kMinPixels) return false;
+    if (area2 < 2 * kMinPixels && !pieces_) return false;
     Uint32 format = 0;
     int access = 0, tw = 0, th = 0;
     if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
         access != SDL_TEXTUREACCESS_STREAMING)
         return false;
-    if (upright) {
+    if (upright && !pieces_) {
         // At its own size it is a plain copy for SDL already; and a small picture on an atlas
         // page keeps its place in the page's batch.
         if (bus_ < 0.999f || bvs_ < 0.999f) return false;
@@ -432,11 +433,15 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     const int bx0 = std::max(0, *std::min_element(sx, sx + 4)), bx1 = std::min(width_, *std::max_element(sx, sx + 4));
     const int by0 = std::max(0, *std::min_element(sy, sy + 4)), by1 = std::min(height_, *std::max_element(sy, sy + 4));
     Flush();   // what came before goes under it
-    turnedUsed_ = true;
+    // Where we can write the screen's pixels ourselves, the picture is blended straight into
+    // them with SDL's own arithmetic: the same bytes without the band texture and its copies.
+    RasterTarget target;
+    const bool direct = SoftwareTargetOf(renderer_, target);
+    if (!direct) turnedUsed_ = true;
     if (bx1 <= bx0 || by1 <= by0) return true;
     const int bw = bx1 - bx0, bh = by1 - by0;
     const int chunkRows = std::min(bh, kChunk);
-    if (!turned_ || turnedW_ < bw || turnedH_ < chunkRows) {
+    if (!direct && (!turned_ || turnedW_ < bw || turnedH_ < chunkRows)) {
         if (turned_) SDL_DestroyTexture(turned_);
         turnedW_ = std::max(turnedW_, bw);
         turnedH_ = std::max(turnedH_, chunkRows);
@@ -475,9 +480,35 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     const TurnedTriangle& first = tris[0];
     const bool scaledOnly = upright && first.valid && first.dudy == 0 && first.dvdx == 0;
     if (scaledOnly) {   // every row reads one texel row, through one table of columns
+        // From the corners' texel coordinates in double: a piece of a sliced picture must take
+        // exactly the texels the whole would, and a pixel centre that falls on a texel boundary
+        // (a picture drawn at 11/12 of its raster has one every eleven pixels) takes the texel
+        // after it, not whichever side a float's rounding left it on.
+        constexpr double kOnBoundary = 1.0 / 8192;   // well above that rounding, under any real gap
+        const int xa = *std::min_element(sx, sx + 4), xb = *std::max_element(sx, sx + 4);
+        const int ya = *std::min_element(sy, sy + 4), yb = *std::max_element(sy, sy + 4);
+        double ua = 0, ub = 0, va = 0, vb = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double tu = (double(bu0_) + double(v[i].uv.x) * double(bus_)) * tw;
+            const double tv = (double(bv0_) + double(v[i].uv.y) * double(bvs_)) * th;
+            (sx[i] == xa ? ua : ub) = tu;
+            (sy[i] == ya ? va : vb) = tv;
+        }
+        auto texel = [](double at0, double at1, int p0, int p1, int p) {
+            return std::floor(at0 + (p + 0.5 - p0) * (at1 - at0) / (p1 - p0) + kOnBoundary);
+        };
         columns_.resize(std::size_t(bw));
         for (int x = bx0; x < bx1; ++x)
-            columns_[std::size_t(x - bx0)] = std::clamp(int(std::floor(first.u0 + x * first.dudx)), rx0, rx1);
+            columns_[std::size_t(x - bx0)] = std::clamp(int(texel(ua, ub, xa, xb, x)), rx0, rx1);
+        rows_.resize(std::size_t(bh));
+        for (int y = by0; y < by1; ++y) rows_[std::size_t(y - by0)] = std::clamp(int(texel(va, vb, ya, yb, y)), ry0, ry1);
+    }
+    if (direct) {
+        const int texels[4] = {rx0, rx1, ry0, ry1};
+        DrawTurnedInto(target, src, srcPitch, tris, scaledOnly, plain ? nullptr : &colour, {bx0, by0, bw, bh}, texels);
+        SDL_UnlockTexture(tex);
+        CountTurned(sx, sy, indices, indexCount);
+        return true;
     }
     spans_.resize(std::size_t(2) * kBand);
     bands_.clear();
@@ -493,7 +524,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         bands_.clear();
         if (scaledOnly) {
             for (int y = c0; y < c1; ++y) {
-                const int ty = std::clamp(int(std::floor(first.v0 + y * first.dvdy)), ry0, ry1);
+                const int ty = rows_[std::size_t(y - by0)];
                 const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
                 auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y - c0) * std::size_t(dstPitch));
                 if (plain)
@@ -552,6 +583,11 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         }
     }
     SDL_UnlockTexture(tex);
+    CountTurned(sx, sy, indices, indexCount);
+    return true;
+}
+
+void DrawList::CountTurned(const int* sx, const int* sy, const int* indices, int indexCount) {
     ++drawCalls_;
     triangles_ += 2;
     for (int t = 0; t < indexCount; t += 3) {
@@ -559,7 +595,79 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const float pa[2] = {float(sx[a]), float(sy[a])}, pb[2] = {float(sx[b]), float(sy[b])}, pc[2] = {float(sx[c]), float(sy[c])};
         covered_ += ScreenArea(pa, pb, pc, float(width_), float(height_));
     }
-    return true;
+}
+
+void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* src, int srcPitch, const void* triangles,
+                              bool scaledOnly, const std::uint32_t* colour, Band box, const int texels[4]) {
+    // Texel for texel what the band path puts into its texture, then blended as SDL blends its
+    // copies: pixels outside both triangles are the band's clear ones, which a copy leaves alone.
+    const auto* tris = static_cast<const TurnedTriangle*>(triangles);
+    const int bx0 = box.x, bx1 = box.x + box.w, rx0 = texels[0], rx1 = texels[1], ry0 = texels[2], ry1 = texels[3];
+    const int x0 = std::max(bx0, target.clipX0), x1 = std::min(bx1, target.clipX1);
+    const int y0 = std::max(box.y, target.clipY0), y1 = std::min(box.y + box.h, target.clipY1);
+    if (x1 <= x0 || y1 <= y0) return;
+    std::uint32_t cr = 255, cg = 255, cb = 255, ca = 255;
+    if (colour) cr = *colour & 0xFF, cg = (*colour >> 8) & 0xFF, cb = (*colour >> 16) & 0xFF, ca = *colour >> 24;
+    auto modulate = [&](std::uint32_t p) {
+        const std::uint32_t a = ((p >> 24) * ca) / 255, r = (((p >> 16) & 0xFF) * cr) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    };
+    constexpr int kRun = 256;
+    std::uint32_t run[kRun];
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
+        if (scaledOnly) {
+            const int ty = rows_[std::size_t(y - box.y)];
+            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+            for (int x = x0; x < x1; x += kRun) {
+                const int n = std::min(kRun, x1 - x);
+                const int* col = columns_.data() + (x - bx0);
+                if (colour)
+                    for (int i = 0; i < n; ++i) run[i] = modulate(in[col[i]]);
+                else
+                    for (int i = 0; i < n; ++i) run[i] = in[col[i]];
+                BlendLikeCopy(out + x, run, n);
+            }
+            continue;
+        }
+        TurnedSpan sp[2];
+        for (int t = 0; t < 2; ++t) {
+            sp[t] = {0, 0};
+            if (!tris[t].valid) continue;
+            const TurnedSpan row = tris[t].Row(y);
+            sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+            if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
+        }
+        for (int t = 0; t < 2; ++t) {
+            if (sp[t].x1 <= sp[t].x0) continue;
+            const TurnedTriangle& tri = tris[t];
+            // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
+            constexpr double kOne = 65536.0;
+            const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
+            const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
+            const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+            // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
+            TurnedSpan pieces[2] = {{std::max(sp[t].x0, x0), std::min(sp[t].x1, x1)}, {0, 0}};
+            if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
+                pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
+                pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
+            }
+            for (const TurnedSpan& piece : pieces)
+                for (int x = piece.x0; x < piece.x1; x += kRun) {
+                    const int n = std::min(kRun, piece.x1 - x);
+                    std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
+                    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                        std::uint32_t p;
+                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                        run[i] = colour ? modulate(p) : p;
+                    }
+                    BlendLikeCopy(out + x, run, n);
+                }
+        }
+    }
 }
 
 void DrawList::EmitVertices(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {

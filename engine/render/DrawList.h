@@ -22,6 +22,7 @@ namespace engine {
 
 class Texture;
 class Sprite;
+struct RasterTarget;
 
 struct DrawVertex {
     Vector2 position;
@@ -56,6 +57,10 @@ public:
     void SetMask(SpriteMaskInteraction mode, const std::vector<std::vector<Vector2>>* polygons);
     // An extra scale about a point applied before the view (a pressed button's squash).
     void SetPreScale(float scale, Vector2 about) { preScale_ = scale; preAbout_ = about; }
+    // The next quads are pieces of one picture (a sliced image): on the software renderer they
+    // take the texels the whole picture would, whatever their size or wherever their texels are
+    // kept, instead of SDL's own scaling, which picks its nearest texels a rounding apart.
+    void SetPieces(bool pieces) { pieces_ = pieces; }
     float preScale() const { return preScale_; }
     Vector2 preScaleAbout() const { return preAbout_; }
     void Flush();
@@ -86,6 +91,11 @@ private:
     void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
     bool DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
+    struct Band { int x, y, w, h; };   // screen pixels
+    // `texels` the picture's part of its texture: first and last column, first and last row.
+    void DrawTurnedInto(const RasterTarget& target, const std::uint8_t* src, int srcPitch, const void* triangles,
+                        bool scaledOnly, const std::uint32_t* colour, Band box, const int texels[4]);
+    void CountTurned(const int* sx, const int* sy, const int* indices, int indexCount);
 
     SDL_Renderer* renderer_ = nullptr;
     int height_ = 0;
@@ -108,6 +118,7 @@ private:
     int width_ = 0;
     double covered_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
+    bool pieces_ = false;
     // Software renderer: large turned pictures are drawn into this and copied from it in bands.
     SDL_Texture* turned_ = nullptr;
     int turnedW_ = 0, turnedH_ = 0;
@@ -115,9 +126,9 @@ private:
     bool turnedUsed_ = false;
     struct Span { int x0, x1; };   // a row's covered pixels, x1 exclusive
     std::vector<Span> spans_;
-    struct Band { int x, y, w, h; };   // screen pixels
     std::vector<Band> bands_;
     std::vector<int> columns_;   // texel column of each screen column, for scaled upright pictures
+    std::vector<int> rows_;      // ... and texel row of each screen row
     struct Corner { float x, y; int px, py; };
     std::vector<Corner> corners_;   // this frame's turned corners, as snapped
 };

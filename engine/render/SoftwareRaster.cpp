@@ -481,4 +481,53 @@ void RasterTriangles(const RasterTarget& target, const RasterImage& image, const
     }
 }
 
+namespace {
+// One pixel as SDL blends it: clear leaves the screen, opaque replaces it, anything between
+// takes s*a/256 + d*(255-a)/256 per channel, each truncated, alpha as if the source's were 255.
+std::uint32_t BlendOne(std::uint32_t d, std::uint32_t s) {
+    const std::uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const std::uint32_t inv = 255 - a;
+    std::uint32_t out = (((0xFFu * a) >> 8) + (((d >> 24) * inv) >> 8)) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= (((((s >> shift) & 0xFFu) * a) >> 8) + ((((d >> shift) & 0xFFu) * inv) >> 8)) << shift;
+    return out;
+}
+}  // namespace
+
+void BlendLikeCopy(std::uint32_t* dst, const std::uint32_t* src, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), top = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero), opaque = _mm_cmpeq_epi32(alpha, full);
+        const int clearBits = _mm_movemask_epi8(clear), opaqueBits = _mm_movemask_epi8(opaque);
+        if (clearBits == 0xFFFF) continue;
+        if (opaqueBits == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s1 = _mm_or_si128(s, top);
+        const __m128i a2 = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        const __m128i inv2 = _mm_or_si128(_mm_sub_epi32(full, alpha), _mm_slli_epi32(_mm_sub_epi32(full, alpha), 16));
+        auto half = [&](__m128i sp, __m128i dp, __m128i a, __m128i inv) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sp, a), 8), _mm_srli_epi16(_mm_mullo_epi16(dp, inv), 8));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(s1, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a2, a2),
+                                _mm_unpacklo_epi32(inv2, inv2));
+        const __m128i hi = half(_mm_unpackhi_epi8(s1, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a2, a2),
+                                _mm_unpackhi_epi32(inv2, inv2));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clear, opaque), out),
+                           _mm_or_si128(_mm_and_si128(clear, d), _mm_and_si128(opaque, s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < count; ++i) dst[i] = BlendOne(dst[i], src[i]);
+}
+
 }  // namespace engine

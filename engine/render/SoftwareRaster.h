@@ -15,6 +15,7 @@
 //   ClearSoftwareTarget     SDL_RenderClear for a software renderer, cache-friendly
 //   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept), or ARGB words
 //   RasterTriangles         textured, tinted triangles blended source-over into a target
+//   BlendLikeCopy           straight-alpha pixels over a row, to the byte as SDL blends a copy
 #pragma once
 #include <cstdint>
 
@@ -61,5 +62,10 @@ struct RasterVertex {
 // Triangles by index triples; indices outside `vertexCount` are skipped.
 void RasterTriangles(const RasterTarget& target, const RasterImage& image, const RasterVertex* vertices, int vertexCount,
                      const std::uint32_t* indices, int indexCount);
+
+// `count` straight-alpha ARGB pixels over a row of a target, with exactly the arithmetic of
+// SDL's software blit in blend mode (its 8-bit shifts, not a division by 255): a picture
+// written here is the same to the byte as one SDL would have copied there.
+void BlendLikeCopy(std::uint32_t* dst, const std::uint32_t* src, int count);
 
 }  // namespace engine

@@ -165,12 +165,14 @@ void Image::RenderSliced(DrawList& list, Rect r, Color col) {
             AlignToPixels(y, sy);
         }
     }
+    list.SetPieces(true);
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             if (x.p[i + 1] <= x.p[i] || y.p[j + 1] <= y.p[j]) continue;
             const Vector2 q[4] = {at[j][i], at[j][i + 1], at[j + 1][i + 1], at[j + 1][i]};
             list.Quad(tex.get(), q, x.t[i], y.t[j + 1], x.t[i + 1], y.t[j], col);
         }
+    list.SetPieces(false);
 }
 
 }  // namespace engine

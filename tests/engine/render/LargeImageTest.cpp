@@ -132,3 +132,58 @@ TEST_F(LargeImageFixture, TurnedPiecesMeetWithoutSeams) {
         EXPECT_EQ(never, 0);
     }
 }
+
+// Where the screen's pixels are ours to write, a turned or scaled picture is blended into them
+// directly; elsewhere (here: a clip set on the renderer) through SDL's copies. Both must give
+// the same bytes, over a background of every shade and with soft alpha, tinted or not.
+TEST_F(LargeImageFixture, TurnedPicturesDrawTheSameBytesStraightOrThroughCopies) {
+    constexpr int kSide = 300;
+    auto tex = Texture::Create(kSide, kSide, "soft");
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            tex->SetPixel(x, y, (std::uint32_t((x * 7 + y * 3) % 256) << 24) | (std::uint32_t(x % 256) << 16) |
+                                    (std::uint32_t(y % 256) << 8) | std::uint32_t((x ^ y) & 0xFF));
+    tex->MarkDirty();
+    auto backTex = Texture::Create(kScreenW / 8, kScreenH / 8, "back");
+    for (int y = 0; y < kScreenH / 8; ++y)
+        for (int x = 0; x < kScreenW / 8; ++x) backTex->SetPixel(x, y, 0xFF000000u | std::uint32_t(x * 0x010203 + y * 0x030201));
+    backTex->MarkDirty();
+    auto* back = GameObject::Create("Back");
+    back->transform()->SetLocalScale({8, 8, 1});
+    back->AddComponent<SpriteRenderer>()->SetSprite(Sprite::Create(backTex, kPixelsPerUnit));
+    auto* g = GameObject::Create("Picture");
+    auto* sr = g->AddComponent<SpriteRenderer>();
+    sr->SetSprite(Sprite::Create(tex, kPixelsPerUnit));
+    sr->SetSortingOrder(1);
+    SDL_Renderer* r = input.platform().renderer();
+    SDL_Surface* screen = input.platform().surface();
+    auto frame = [&](bool throughCopies) {
+        const SDL_Rect all{0, 0, kScreenW, kScreenH};
+        SDL_RenderSetClipRect(r, throughCopies ? &all : nullptr);
+        input.platform().RenderNow();
+        SDL_RenderFlush(r);
+        SDL_RenderSetClipRect(r, nullptr);
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < kScreenH; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch));
+            px.insert(px.end(), row, row + kScreenW);
+        }
+        return px;
+    };
+    struct Case {
+        float degrees, scale;
+        Color tint;
+    };
+    for (const Case& c : {Case{17.3f, 1.7f, Color::white()}, Case{200, 2.3f, Color{1, 0.5f, 0.25f, 0.6f}},
+                          Case{0, 1.37f, Color::white()}, Case{0, 2.1f, Color{0.2f, 1, 1, 0.8f}}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, scale " << c.scale);
+        g->transform()->SetEulerAngles({0, 0, c.degrees});
+        g->transform()->SetLocalScale({c.scale, c.scale, 1});
+        g->transform()->SetPosition({0.31f, -0.17f, 0});
+        sr->SetColor(c.tint);
+        const auto straight = frame(false), copied = frame(true);
+        int differ = 0;
+        for (std::size_t i = 0; i < straight.size(); ++i) differ += straight[i] != copied[i];
+        EXPECT_EQ(differ, 0);
+    }
+}

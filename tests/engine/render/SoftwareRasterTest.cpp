@@ -230,4 +230,42 @@ TEST(SoftwareRaster, OurClearLeavesTheSamePixelsAsSdlsInOrderWithQueuedDrawing) 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Blending a row ourselves must give what SDL's copy gives, byte for byte: every alpha over
+// every source value, against screens with and without alpha, runs that end mid-group of four.
+TEST(SoftwareRaster, BlendLikeCopyMatchesSdlCopyToTheByte) {
+    constexpr int kW = 255, kH = 256 * 8;   // an odd width leaves a tail on every row
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(src, nullptr) << SDL_GetError();
+    auto* sp = static_cast<std::uint32_t*>(src->pixels);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::uint32_t a = std::uint32_t(y / 8), v = std::uint32_t(x);
+            sp[y * (src->pitch / 4) + x] = (a << 24) | (v << 16) | ((255 - v) << 8) | ((v * 7 + a) & 0xFF);
+        }
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+        ASSERT_NE(dst, nullptr) << SDL_GetError();
+        auto* dp = static_cast<std::uint32_t*>(dst->pixels);
+        std::vector<std::uint32_t> ours;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::uint32_t d = std::uint32_t((y % 8) * 33 + x);
+                dp[y * (dst->pitch / 4) + x] = ((d * 37 & 0xFF) << 24) | ((d & 0xFF) << 16) | ((d * 3 & 0xFF) << 8) | (255 - (d & 0xFF));
+            }
+        for (int y = 0; y < kH; ++y) {
+            std::vector<std::uint32_t> row(dp + y * (dst->pitch / 4), dp + y * (dst->pitch / 4) + kW);
+            BlendLikeCopy(row.data(), sp + y * (src->pitch / 4), kW);
+            ours.insert(ours.end(), row.begin(), row.end());
+        }
+        ASSERT_EQ(SDL_BlitSurface(src, nullptr, dst, nullptr), 0) << SDL_GetError();
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differ += ours[std::size_t(y * kW + x)] != dp[y * (dst->pitch / 4) + x];
+        EXPECT_EQ(differ, 0) << SDL_GetPixelFormatName(format);
+        SDL_FreeSurface(dst);
+    }
+    SDL_FreeSurface(src);
+}
+
 }  // namespace

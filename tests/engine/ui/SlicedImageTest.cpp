@@ -222,3 +222,81 @@ TEST_F(SlicedFixture, AlphaHitsReadTheTexelUnderTheTouchInEachPiece) {
         EXPECT_EQ(img->HitsLocalPoint(local), p.hits) << p.fromTopLeft.x << "," << p.fromTopLeft.y;
     }
 }
+
+// At its own aspect a sliced panel is the whole picture: drawn over the same rectangle on the
+// scaled canvas, wherever its edges fall between pixels, every pixel is the whole picture's but
+// where the borders' raster antialiases an edge pixel a few levels apart. The panels are large
+// enough for the whole picture to have a texture of its own, as the game's have. The first is
+// drawn at 59/60 of its raster, centred: every 59th pixel centre then falls on a texel boundary
+// (which side wins must not be left to rounding); the second's corners are small enough that
+// SDL would have scaled them itself.
+TEST_F(SlicedFixture, AtItsOwnAspectItDrawsTheWholePicturesPixels) {
+    struct Panel {
+        const char* svg;
+        SpriteBorder border;
+        Vector2 size;
+    };
+    const Panel panels[] = {
+        {R"(<svg xmlns="http://www.w3.org/2000/svg" width="1062" height="708" viewBox="0 0 300 200">
+<rect x="10" y="16" width="280" height="178" rx="40" fill="#C9A27A"/>
+<rect x="10" y="8" width="280" height="178" rx="40" fill="#FFF4DC" stroke="#2B2340" stroke-width="8"/>
+<rect x="30" y="28" width="240" height="138" rx="24" fill="#FFFFFF" stroke="#F2D38B" stroke-width="6"/>
+</svg>)", {227, 227, 227, 227}, {1062, 708}},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="600" viewBox="0 0 900 600">
+<rect x="10" y="16" width="880" height="578" rx="40" fill="#C9A27A"/>
+<rect x="10" y="8" width="880" height="578" rx="40" fill="#FFF4DC" stroke="#2B2340" stroke-width="8"/>
+<rect x="30" y="28" width="840" height="538" rx="24" fill="#FFFFFF" stroke="#F2D38B" stroke-width="6"/>
+</svg>)", {64, 64, 64, 64}, {900, 600}},
+    };
+    MakeCanvas(true);
+    for (std::size_t n = 0; n < std::size(panels); ++n) {
+        const std::string file = Write(("big" + std::to_string(n) + ".svg").c_str(), panels[n].svg);
+        for (Vector2 at : {Vector2{0, 0}, Vector2{0.4f, 0.7f}, Vector2{-123.3f, 51.8f}, Vector2{101.1f, -7.5f}}) {
+            SCOPED_TRACE(testing::Message() << "panel " << n << " at " << at.x << ", " << at.y);
+            Image* sliced = Place(Sprite::FromSvgFileSliced(file, panels[n].border), ImageType::Sliced, at, panels[n].size);
+            Image* whole = Place(Sprite::FromSvgFile(file), ImageType::Simple, at, panels[n].size);
+            whole->SetEnabled(false);
+            const std::vector<std::uint32_t> a = Grab();
+            whole->SetEnabled(true);
+            sliced->SetEnabled(false);
+            const std::vector<std::uint32_t> b = Grab();
+            int far = 0, first = -1;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (Apart(a[i], b[i]) > kRasterNoise) {
+                    ++far;
+                    if (first < 0) first = int(i);
+                }
+            }
+            EXPECT_EQ(far, 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
+            DestroyImmediate(sliced->gameObject());
+            DestroyImmediate(whole->gameObject());
+        }
+    }
+}
+
+// One canvas unit a pixel, the panel shown larger for a moment first (as a panel popping in
+// is): both rasters are then 12/11 of the size drawn, and every eleventh pixel centre falls on
+// a texel boundary, where the pieces must choose as the whole picture does.
+TEST_F(SlicedFixture, FromALargerRasterItStillDrawsTheWholePicturesPixels) {
+    MakeCanvas(false);
+    const std::string file = Write("pop.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1100" height="720" viewBox="0 0 300 200">
+<rect x="10" y="16" width="280" height="178" rx="40" fill="#C9A27A"/>
+<rect x="10" y="8" width="280" height="178" rx="40" fill="#FFF4DC" stroke="#2B2340" stroke-width="8"/>
+<rect x="30" y="28" width="240" height="138" rx="24" fill="#FFFFFF" stroke="#F2D38B" stroke-width="6"/>
+</svg>)");
+    Image* sliced = Place(Sprite::FromSvgFileSliced(file, {240, 240, 240, 240}), ImageType::Sliced, {0, 0}, {1100, 720});
+    Image* whole = Place(Sprite::FromSvgFile(file), ImageType::Simple, {0, 0}, {1100, 720});
+    for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({1.09f, 1.09f, 1});
+    (void)Grab();
+    for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({1, 1, 1});
+    ASSERT_EQ(whole->sprite()->texture()->width(), 1200);
+    whole->SetEnabled(false);
+    const std::vector<std::uint32_t> a = Grab();
+    whole->SetEnabled(true);
+    sliced->SetEnabled(false);
+    const std::vector<std::uint32_t> b = Grab();
+    int far = 0, first = -1;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Apart(a[i], b[i]) > kRasterNoise && far++ == 0) first = int(i);
+    EXPECT_EQ(far, 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
+}
