@@ -9,6 +9,7 @@
 //   End         EndAnimation, CelebrationClosed
 //   Analytics   FirebaseStartMiniGame, FirebaseDoneMiniGame
 #pragma once
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,12 @@ class Tiny;
 class ColorGame : public engine::Component {
 public:
     static inline engine::Ref<ColorGame> Instance;           // the scene's controller, reached by the buttons
+
+    // The species the next colouring paints, told on the main thread before its scene is
+    // prepared: the prepare step (a worker) makes that puppet's pictures, so the scene's first
+    // frame does not. Null when the scene is loaded by itself; it then makes them when it starts.
+    static void ExpectSpecies(const SO_Dinosaur* species) { expected_.store(species); }
+    static const SO_Dinosaur* ExpectedSpecies() { return expected_.load(); }
 
     // --- Wiring (set by the scene builder) ---
     const SO_Dinosaur* DinoData = nullptr;                   // replaced by MainGame's species when there is one
@@ -85,6 +92,7 @@ private:
     std::string DinoName() const;
     static engine::Task EndRoutine(engine::Ref<ColorGame> self);  // the end's steps, with its real-time wait
 
+    static inline std::atomic<const SO_Dinosaur*> expected_{nullptr};
     bool celebrationUsed_ = false;  // shown in this scene; an overlay shows only once
     bool guideHomeKnown_ = false;   // where the guide stands, so a new colouring finds it there
     engine::Vector3 guideHome_;

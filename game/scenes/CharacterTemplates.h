@@ -21,3 +21,7 @@ void RegisterCharacterTemplates();
 // celebration's art ahead of time; safe on a scene's worker thread. The scene holds what it
 // returns while it is loaded, so instantiating the templates there costs no rasterising.
 std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets();
+
+// The unlock card's art as "CanvasUnlock" builds it, for the feeding scene's prepare step: its
+// instantiation in the scene's first frame then finds it made.
+std::vector<std::shared_ptr<engine::Sprite>> PrepareUnlockCardAssets();

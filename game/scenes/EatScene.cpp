@@ -106,7 +106,17 @@ Assets MakeAssets() {
     return a;
 }
 
-void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
+// The unlock card waits hidden in the scene from its first frame; its art is made here, on the
+// worker, rather than as the card is built in that frame.
+struct CardAssets {
+    std::vector<std::shared_ptr<Sprite>> art;
+};
+SceneKit::PreparedAssets<CardAssets> g_preparedCard;
+
+void PrepareAssets() {
+    g_prepared.Prepare(MakeAssets);
+    g_preparedCard.Prepare([] { return CardAssets{PrepareUnlockCardAssets()}; });
+}
 
 Vector3 FoodPlace(int index) {
     const int perRow = (static_cast<int>(std::size(kFoods)) + 1) / 2;
@@ -138,6 +148,8 @@ const SO_Dinosaur* SceneSpecies() {
 
 void BuildEatScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
+    // Without a prepare step the card makes its own art as it is built.
+    HoldForScene(g_preparedCard.Take([] { return CardAssets{}; }));
     StandAloneServices();
 
     GameObject* sky = CoverViewSprite("Sky", nullptr, a.sky, kSky);

@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "ads/manager/AdsManager.h"
+#include "game/color/ColorGame.h"
 #include "game/shell/CurtainFade.h"
 
 using engine::GameObject;
@@ -236,6 +237,8 @@ engine::Routine MainGame::WarmUpRoutine() {
     _currentScene = SceneManager::GetActiveScene().buildIndex();
     Debug::Log("CurrentScene: " + std::to_string(_currentScene));
     const int next = _currentScene + 1;
+    // Read by the colouring's prepare (a worker), which cannot reach this object safely.
+    if (next == static_cast<int>(Levels::ColorGame)) ColorGame::ExpectSpecies(_dinoData);
     std::shared_ptr<engine::AsyncOperation> op = SceneManager::LoadSceneAsync(next, engine::LoadSceneMode::Additive);
     if (!op) {
         warmingUp_ = false;
