@@ -10,6 +10,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -354,9 +355,13 @@ std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
     return art;
 }
 
-std::vector<std::shared_ptr<engine::Sprite>> PrepareUnlockCardAssets() {
-    std::vector<std::shared_ptr<Sprite>> art = {Art(kReplayArt), Art(kMuseumArt)};
-    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) art.push_back(Art(std::string(kCardPanel) + q));
+std::vector<std::shared_ptr<engine::Texture>> PrepareUnlockCardAssets() {
+    // Rasters only, at the scale the card's pictures ask for: sprites would send them to the
+    // device in the frames before the scene shows, which the card, hidden until the meal is
+    // over, does not need.
+    const float scale = Sprite::RasterScaleFor(ArtSettings{}.pixelsPerUnit);
+    std::vector<std::shared_ptr<Texture>> art = {TextureCache::Svg(kReplayArt, scale), TextureCache::Svg(kMuseumArt, scale)};
+    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) art.push_back(TextureCache::Svg(std::string(kCardPanel) + q, scale));
     return art;
 }
 

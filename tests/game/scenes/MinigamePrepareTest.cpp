@@ -3,9 +3,13 @@
 // art. A scene loaded by itself, with nothing expected, still builds whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/Core.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/DinoTemplates.h"
@@ -39,12 +43,14 @@ protected:
         ColorGame::ExpectSpecies(nullptr);
         SceneTest::TearDown();
     }
-    // Whether the cache holds a raster of `file`, e.g. "puppets/bowl.svg".
-    static bool Cached(const std::string& file) {
+    // The width of the widest raster of `file` (e.g. "puppets/bowl.svg") in the cache; 0 for none.
+    static int Widest(const std::string& file) {
+        int widest = 0;
         for (const auto& e : TextureCache::Entries())
-            if (e.key.find(file) != std::string::npos) return true;
-        return false;
+            if (e.key.find(file) != std::string::npos) widest = std::max(widest, e.width);
+        return widest;
     }
+    static bool Cached(const std::string& file) { return Widest(file) > 0; }
     // Runs a scene's prepare as its load's worker would, with nothing else holding art.
     static void Prepare(int buildIndex) {
         TextureCache::Trim();
@@ -85,14 +91,27 @@ TEST_F(MinigamePrepareTest, WithNoSpeciesExpectedTheColouringPreparesNoPuppetAnd
     EXPECT_TRUE(dino->_Outline->gameObject()->activeSelf());
 }
 
-TEST_F(MinigamePrepareTest, TheUnlockCardsArtIsMadeBeforeTheFeedingIsBuilt) {
+// The card's art, and the meadow's strips at the size they are drawn (wider than their art is
+// first made): the scene's strips start from those rasters instead of making them as they show.
+TEST_F(MinigamePrepareTest, TheFeedingsCardAndStripsAreMadeBeforeItIsBuilt) {
     Prepare(kEat);
     for (const char* file : {"art/unlock/button_replay.svg", "art/unlock/button_museum.svg", "art/unlock/card_panel_tl.svg",
                              "art/unlock/card_panel_br.svg"})
         EXPECT_TRUE(Cached(file)) << file;
+    const std::pair<const char*, const char*> strips[] = {
+        {"Ground", "art/eat/ground.svg"}, {"Fence", "art/eat/fence.svg"}, {"Base", "art/eat/base.svg"}};
+    const float plainScale = Sprite::RasterScaleFor(108);
+    for (const auto& [name, file] : strips)
+        EXPECT_GT(Widest(file), TextureCache::Svg(file, plainScale)->width()) << file;
+
     Load(kEat, 0.02);
     ASSERT_NE(EatGame::Instance.get(), nullptr);
     EXPECT_NE(EatGame::Instance->CanvasUnlock.get(), nullptr);
+    for (const auto& [name, file] : strips) {
+        GameObject* g = GameObject::Find(name);
+        ASSERT_NE(g, nullptr) << name;
+        EXPECT_EQ(g->GetComponent<SpriteRenderer>()->sprite()->texture()->width(), Widest(file)) << name;
+    }
 }
 
 }  // namespace
