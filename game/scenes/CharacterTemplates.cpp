@@ -10,6 +10,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -289,6 +290,10 @@ Button* IconButton(GameObject& parent, const char* name, const char* art, Vector
     return button;
 }
 
+constexpr const char* kCardPanel = "art/unlock/card_panel";   // four quarters: _tl.svg, ...
+constexpr const char* kReplayArt = "art/unlock/button_replay.svg";
+constexpr const char* kMuseumArt = "art/unlock/button_museum.svg";
+
 void BuildCanvasUnlock(GameObject& root) {
     AddCanvas(root, kCardOrder);
     auto* card = root.AddComponent<CanvasUnlock>();
@@ -299,7 +304,7 @@ void BuildCanvasUnlock(GameObject& root) {
 
     GameObject* panel = Element("Card", root, {0, 20}, {1000, 820});
     panel->AddComponent<PopOnEnable>();
-    QuarteredPicture(*panel, "art/unlock/card_panel", {1000, 820});
+    QuarteredPicture(*panel, kCardPanel, {1000, 820});
     // The picture's origin is where the dinosaur's shadow lies; its feet reach about 80 units
     // below it, so the origin sits high enough on the window's meadow that they stay inside the
     // frame, a little smaller than life so the tallest species (the long neck) keeps clear of its top.
@@ -318,9 +323,9 @@ void BuildCanvasUnlock(GameObject& root) {
     card->DinoName = name;
 
     Ref<CanvasUnlock> self(card);
-    Button* again = IconButton(root, "PlayAgainButton", "art/unlock/button_replay.svg", {-690, 0});
+    Button* again = IconButton(root, "PlayAgainButton", kReplayArt, {-690, 0});
     again->onClick.Add([self] { if (self) self->RestartGame(); });
-    Button* museum = IconButton(root, "MuseumButton", "art/unlock/button_museum.svg", {690, 0});
+    Button* museum = IconButton(root, "MuseumButton", kMuseumArt, {690, 0});
     museum->onClick.Add([self] { if (self) self->GoToMuseum(); });
 
     Image* veil = FullScreenColor("Veil", root, Palette::WithAlpha(Palette::Sky, 0));
@@ -347,6 +352,16 @@ std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
         ShownOnCanvas(quarter, kRaysSize / 2);
         art.push_back(quarter);
     }
+    return art;
+}
+
+std::vector<std::shared_ptr<engine::Texture>> PrepareUnlockCardAssets() {
+    // Rasters only, at the scale the card's pictures ask for: sprites would send them to the
+    // device in the frames before the scene shows, which the card, hidden until the meal is
+    // over, does not need.
+    const float scale = Sprite::RasterScaleFor(ArtSettings{}.pixelsPerUnit);
+    std::vector<std::shared_ptr<Texture>> art = {TextureCache::Svg(kReplayArt, scale), TextureCache::Svg(kMuseumArt, scale)};
+    for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) art.push_back(TextureCache::Svg(std::string(kCardPanel) + q, scale));
     return art;
 }
 

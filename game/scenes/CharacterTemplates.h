@@ -12,6 +12,7 @@
 
 namespace engine {
 class Sprite;
+class Texture;
 }
 
 // Registers "Tiny", "VictoryCelebration" and "CanvasUnlock" with engine::Resources.
@@ -21,3 +22,8 @@ void RegisterCharacterTemplates();
 // celebration's art ahead of time; safe on a scene's worker thread. The scene holds what it
 // returns while it is loaded, so instantiating the templates there costs no rasterising.
 std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets();
+
+// The unlock card's art as "CanvasUnlock" builds it, for the feeding scene's prepare step: its
+// instantiation in the scene's first frame then finds it made. Rasters only, kept off the
+// device until the card is built.
+std::vector<std::shared_ptr<engine::Texture>> PrepareUnlockCardAssets();

@@ -12,6 +12,8 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/catalogue/SO_Dinosaur.h"
+#include "game/catalogue/SpeciesChoice.h"
+#include "game/characters/DinoTemplates.h"
 #include "game/characters/Tiny.h"
 #include "game/color/ColorButton.h"
 #include "game/color/ColorDoneButton.h"
@@ -69,7 +71,27 @@ Assets MakeAssets() {
     return a;
 }
 
-void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
+// The pictures of the puppet to be coloured. Posing it lifeless and drawing its outline and
+// silhouette is the dearest part of the scene (tens of milliseconds): made here on the worker,
+// held by the scene, the puppet's instantiation in the first frame only finds them.
+struct PuppetAssets {
+    std::shared_ptr<const void> pictures;  // empty when no species was expected
+};
+SceneKit::PreparedAssets<PuppetAssets> g_preparedPuppet;
+
+PuppetAssets MakePuppetAssets() {
+    // The species being played (published on the main thread before the trip's scenes are
+    // prepared), so the scene's first frame does not pose it; none when the scene is loaded by
+    // itself, and it then makes them when it starts.
+    const SO_Dinosaur* species = SpeciesChoice::Current();
+    if (!species || species->Puppet.slug.empty()) return {};
+    return {DinoTemplates::Prepare(species->Puppet.slug)};
+}
+
+void PrepareAssets() {
+    g_prepared.Prepare(MakeAssets);
+    g_preparedPuppet.Prepare(MakePuppetAssets);
+}
 
 const SO_Dinosaur* SceneSpecies() {
     auto all = SO_Dinosaur::LoadAll();
@@ -102,6 +124,8 @@ ParticleSystem* PaintDrops(Transform* parent, const Assets& a) {
 
 void BuildColorScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
+    // Without a prepare step nothing is made here: the puppet makes its pictures as it is built.
+    HoldForScene(g_preparedPuppet.Take([] { return PuppetAssets{}; }));
     StandAloneServices();
 
     GameObject* root = GameObject::Create("ColorGame");

@@ -13,6 +13,7 @@
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/characters/Tiny.h"
@@ -106,7 +107,39 @@ Assets MakeAssets() {
     return a;
 }
 
-void PrepareAssets() { g_prepared.Prepare(MakeAssets); }
+// The unlock card waits hidden in the scene from its first frame; its art is made here, on the
+// worker, rather than as the card is built in that frame.
+struct CardAssets {
+    std::vector<std::shared_ptr<Texture>> art;
+};
+SceneKit::PreparedAssets<CardAssets> g_preparedCard;
+
+// The meadow's strips are drawn 20 units wide: kept in proportion, they are made as wide as
+// the widest view.
+float StripScale(const Sprite& ground) { return std::max(1.0f, (kWidestView + 0.2f) / ground.size().x); }
+
+// Drawn that much larger than their art is first made, the strips would be made again, larger,
+// as each first shows in the intro. Made at the size they are drawn here, before the scene's own
+// art, which then starts from these rasters.
+struct StripAssets {
+    std::vector<std::shared_ptr<Sprite>> strips;
+};
+SceneKit::PreparedAssets<StripAssets> g_preparedStrips;
+
+StripAssets MakeStripAssets() {
+    const ArtSettings scenery{.pixelsPerUnit = kSceneryPixelsPerUnit};
+    StripAssets out;
+    for (const char* file : {"art/eat/ground.svg", "art/eat/fence.svg", "art/eat/base.svg"}) out.strips.push_back(Art(file, scenery));
+    const float scale = StripScale(*out.strips.front());
+    for (const auto& strip : out.strips) strip->RequestScreenScale(Sprite::screenPixelsPerUnit() * scale);
+    return out;
+}
+
+void PrepareAssets() {
+    g_preparedStrips.Prepare(MakeStripAssets);
+    g_prepared.Prepare(MakeAssets);
+    g_preparedCard.Prepare([] { return CardAssets{PrepareUnlockCardAssets()}; });
+}
 
 Vector3 FoodPlace(int index) {
     const int perRow = (static_cast<int>(std::size(kFoods)) + 1) / 2;
@@ -138,6 +171,9 @@ const SO_Dinosaur* SceneSpecies() {
 
 void BuildEatScene(Scene) {
     const Assets& a = HoldForScene(g_prepared.Take(MakeAssets));
+    // Without a prepare step the card makes its own art as it is built.
+    HoldForScene(g_preparedCard.Take([] { return CardAssets{}; }));
+    HoldForScene(g_preparedStrips.Take([] { return StripAssets{}; }));
     StandAloneServices();
 
     GameObject* sky = CoverViewSprite("Sky", nullptr, a.sky, kSky);
@@ -145,10 +181,9 @@ void BuildEatScene(Scene) {
     GameObject* ground = SpriteObject("Ground", nullptr, a.ground, kGroundPosition, kGround);
     GameObject* fence = SpriteObject("Fence", nullptr, a.fence, kFencePosition, kFence);
     GameObject* base = SpriteObject("Base", nullptr, a.base, kBasePosition, kBase);
-    // The meadow's strips are drawn 20 units wide: kept in proportion, they are made as wide as
-    // the widest view, and the board goes on below its edge for the taller 4:3 view.
+    // The board goes on below its edge for the taller 4:3 view.
     for (GameObject* strip : {ground, fence, base}) {
-        const float s = std::max(1.0f, (kWidestView + 0.2f) / a.ground->size().x);
+        const float s = StripScale(*a.ground);
         strip->transform()->SetLocalScale({s, s, 1});
     }
     EdgeBand(*base, false, kBoardWood, 2);
