@@ -272,16 +272,14 @@ engine::Routine MainGame::WarmUpRoutine() {
     }
     activateNextScene = false;
     warmingUp_ = false;
-    // For 2 s the new scene comes in over the left one, whose exit may still be playing. After
-    // that nothing of it is seen, so its art goes now rather than when the new scene's entry
-    // ends: the two scenes' pictures are held together only while both are on screen.
+    // For 2 s the new scene comes in over the left one, whose exit may still be playing; then
+    // the left one is switched off, and unloaded when the new scene asks (UnloadPreviousScene).
     co_await engine::WaitForSeconds{2.0f};
     engine::Scene leftScene;
     for (const Ref<GameObject>& root : left)
         if (GameObject* g = root.get(); g && g->scene().buildIndex() == _currentScene) leftScene = g->scene();
     if (!leftScene.IsValid() || leftScene == SceneManager::GetActiveScene()) co_return;
     for (GameObject* root : leftScene.GetRootGameObjects()) root->SetActive(false);
-    SceneManager::UnloadSceneAsync(leftScene);
 }
 
 // --- Level set-up ----------------------------------------------------------------------------

@@ -467,9 +467,9 @@ TEST_F(ShellTest, OverlayButtonsTakeOneTripAndTheAdOnlyForIt) {
     EXPECT_EQ(ads.Count("ShowInterstitialAd"), 1);
 }
 
-// The left scene stays on screen for 2 s while the new one comes in, then it goes, objects and
-// art; the new scene's own request to unload it, later, finds nothing to do.
-TEST_F(WarmUpTest, LeftSceneGoesTwoSecondsAfterTheSwitch) {
+// The left scene stays on screen for 2 s while the new one comes in, is then switched off, and
+// goes when the new scene asks; asked again, there is nothing to do.
+TEST_F(WarmUpTest, LeftSceneIsDeactivatedTwoSecondsAfterTheSwitchAndUnloadedOnRequest) {
     mg()->WarmUpNextScene();
     mg()->NextScene();
     ASSERT_TRUE(world.RunUntil([] { return active() == 3; }, 1));
@@ -478,7 +478,11 @@ TEST_F(WarmUpTest, LeftSceneGoesTwoSecondsAfterTheSwitch) {
     ASSERT_TRUE(old);
     EXPECT_TRUE(old->activeSelf());
     world.Seconds(0.2);
-    EXPECT_FALSE(old);
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->activeSelf());
+    EXPECT_TRUE(SceneManager::GetSceneByBuildIndex(2).IsValid());
+    mg()->UnloadPreviousScene();
+    world.Frame();
     EXPECT_FALSE(SceneManager::GetSceneByBuildIndex(2).IsValid());
     mg()->UnloadPreviousScene();  // quiet: the world fails the test on a logged error
     world.Frame();
