@@ -15,14 +15,18 @@ void Publish(const SO_Dinosaur* species) { g_chosen.store(species, std::memory_o
 
 const SO_Dinosaur* Current() { return g_chosen.load(std::memory_order_acquire); }
 
-std::vector<const SO_Dinosaur*> ToPrepare() {
-    std::vector<const SO_Dinosaur*> all = SO_Dinosaur::LoadAll();
+const SO_Dinosaur* Chosen() {
     // Only a definition of the catalogue is trusted on the worker: one made elsewhere (a test's
     // own species) may be gone by the time a later prepare runs.
     const SO_Dinosaur* chosen = Current();
-    for (const SO_Dinosaur* d : all)
-        if (d == chosen) return {d};
-    return all;
+    for (const SO_Dinosaur* d : SO_Dinosaur::LoadAll())
+        if (d == chosen) return d;
+    return nullptr;
+}
+
+std::vector<const SO_Dinosaur*> ToPrepare() {
+    if (const SO_Dinosaur* chosen = Chosen()) return {chosen};
+    return SO_Dinosaur::LoadAll();
 }
 
 }  // namespace SpeciesChoice

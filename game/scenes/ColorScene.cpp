@@ -83,7 +83,7 @@ PuppetAssets MakePuppetAssets() {
     // The species being played (published on the main thread before the trip's scenes are
     // prepared), so the scene's first frame does not pose it; none when the scene is loaded by
     // itself, and it then makes them when it starts.
-    const SO_Dinosaur* species = SpeciesChoice::Current();
+    const SO_Dinosaur* species = SpeciesChoice::Chosen();
     if (!species || species->Puppet.slug.empty()) return {};
     return {DinoTemplates::Prepare(species->Puppet.slug)};
 }

@@ -78,5 +78,3 @@ void CurtainFade::OnDisable() {
         engine::TextureCache::Trim();   // the cache was the picture's last holder
     }
 }
-
-void CurtainFade::OnDestroy() { Forget(); }

@@ -30,7 +30,6 @@ protected:
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
 private:
     struct Making;                            // the picture on its way from the worker

@@ -233,7 +233,7 @@ void MainGame::GoHomeFromDeadEnd(const char* why) {
     TransitionToScene(Levels::Intro);
 }
 
-// The warm-up lets the left scene go 2 s after the switch; a scene asking later finds it gone.
+// Asked again, or after the scene has gone another way, there is nothing to unload.
 void MainGame::UnloadPreviousScene() {
     if (!SceneManager::GetSceneByBuildIndex(_currentScene).IsValid()) return;
     SceneManager::UnloadSceneAsync(_currentScene);
