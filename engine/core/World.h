@@ -92,6 +92,9 @@ public:
     };
     std::shared_ptr<AsyncOperation> QueueLoad(const SceneDefinition* def, LoadSceneMode mode);
     void StartPrepare(const SceneDefinition* def);
+    // Forgets prepare steps started ahead whose loads never came (waiting for any still running),
+    // so a later load or prepare of those scenes makes their assets again.
+    void ForgetEarlyPrepares();
     std::shared_ptr<AsyncOperation> QueueUnload(SceneData* s);
     bool deterministic = false;
     std::function<bool()> activationGate;   // false: a prepared load waits another frame
@@ -125,11 +128,6 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<EarlyPrepare> early_;
-public:
-    // Forgets prepare steps started ahead whose loads never came (waiting for any still running),
-    // so a later load or prepare of those scenes makes their assets again.
-    void ForgetEarlyPrepares();
-private:
     void FinishUnload(PendingOp& p);
     void UnloadSceneNow(SceneData* s);
 
