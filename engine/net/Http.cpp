@@ -1,9 +1,12 @@
 // The HTTP client over libcurl: a queue of jobs, a few worker threads, results posted to the
-// main thread.
+// main thread. The library is opened on the first transfer rather than linked: it maps its TLS
+// and protocol libraries (several MB resident) and most sessions never go online.
 #include "engine/net/Http.h"
 #include "engine/core/Context.h"
 
+// Types and constants only; every function is reached through the table below.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,9 +30,83 @@ struct Job {
     std::atomic<bool> cancel{false};
 };
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The library's functions the client calls, resolved once per library name.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+struct LoadedCurl {
+    std::once_flag once;
+    CurlApi api;
+    std::string error;  // why it is unusable; empty once loaded
+};
+
+template <typename Fn>
+void Resolve(void* handle, const char* name, Fn& slot, std::string& missing) {
+    slot = reinterpret_cast<Fn>(dlsym(handle, name));
+    if (!slot) missing += (missing.empty() ? "" : ", ") + std::string(name);
+}
+
+void Load(LoadedCurl& lib, const std::string& soname) {
+    // Kept open for the life of the process: transfers on other clients may still be using it.
+    void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        lib.error = "the HTTP library " + soname + " could not be loaded (" + (why ? why : "unknown reason") + ")";
+        return;
+    }
+    CurlApi& a = lib.api;
+    std::string missing;
+    Resolve(handle, "curl_global_init", a.global_init, missing);
+    Resolve(handle, "curl_easy_init", a.easy_init, missing);
+    Resolve(handle, "curl_easy_setopt", a.easy_setopt, missing);
+    Resolve(handle, "curl_easy_perform", a.easy_perform, missing);
+    Resolve(handle, "curl_easy_getinfo", a.easy_getinfo, missing);
+    Resolve(handle, "curl_easy_strerror", a.easy_strerror, missing);
+    Resolve(handle, "curl_easy_cleanup", a.easy_cleanup, missing);
+    Resolve(handle, "curl_slist_append", a.slist_append, missing);
+    Resolve(handle, "curl_slist_free_all", a.slist_free_all, missing);
+    if (!missing.empty()) {
+        lib.error = "the HTTP library " + soname + " lacks " + missing;
+        return;
+    }
+    if (CURLcode code = a.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+        const char* why = a.easy_strerror(code);
+        lib.error = "the HTTP library " + soname + " did not start (" + (why ? why : "unknown reason") + ")";
+    }
+}
+
+// The table for `soname`, loaded on first use; null when it cannot be used. The reason is logged
+// once per name and returned in `error` every time, so each request fails with it and the game
+// goes on offline.
+const CurlApi* Curl(const std::string& soname, std::string& error) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<LoadedCurl>>* libraries =
+        new std::map<std::string, std::unique_ptr<LoadedCurl>>();  // outlives exit-time workers
+    LoadedCurl* lib;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = (*libraries)[soname];
+        if (!slot) slot = std::make_unique<LoadedCurl>();
+        lib = slot.get();
+    }
+    std::call_once(lib->once, [&] {
+        Load(*lib, soname);
+        if (!lib->error.empty()) Log::Error(lib->error + "; online features are off");
+    });
+    if (!lib->error.empty()) {
+        error = lib->error;
+        return nullptr;
+    }
+    return &lib->api;
 }
 
 bool Allowed(const std::string& scheme) { return scheme == "http" || scheme == "https" || scheme == "file"; }
@@ -62,10 +139,12 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t->job->cancel.load() ? 1 : 0;
 }
 
-HttpResponse Perform(Job& job) {
+HttpResponse Perform(Job& job, const std::string& library) {
     HttpResponse r;
     const HttpRequest& q = job.request;
-    CURL* curl = curl_easy_init();
+    const CurlApi* api = Curl(library, r.error);
+    if (!api) return r;
+    CURL* curl = api->easy_init();
     if (!curl) {
         r.error = "the HTTP client could not start a transfer";
         return r;
@@ -73,36 +152,36 @@ HttpResponse Perform(Job& job) {
     char errbuf[CURL_ERROR_SIZE] = {};
     Transfer t{&job, &r.body, q.maxBytes};
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : q.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : q.headers) headers = api->slist_append(headers, (name + ": " + value).c_str());
 
-    curl_easy_setopt(curl, CURLOPT_URL, q.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, q.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(q.maxRedirects, 0)));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ToMs(q.connectTimeout));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, ToMs(q.totalTimeout));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(q.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "DinoMuseum/" DM_VERSION);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(curl, CURLOPT_URL, q.url.c_str());
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, q.maxRedirects > 0 ? 1L : 0L);
+    api->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(q.maxRedirects, 0)));
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ToMs(q.connectTimeout));
+    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, ToMs(q.totalTimeout));
+    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(q.maxBytes));
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    api->easy_setopt(curl, CURLOPT_USERAGENT, "DinoMuseum/" DM_VERSION);
+    if (headers) api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (q.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, q.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
+        api->easy_setopt(curl, CURLOPT_POST, 1L);
+        api->easy_setopt(curl, CURLOPT_POSTFIELDS, q.body.data());
+        api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
     }
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
+    if (api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
     r.status = status;
 
     if (code == CURLE_OK) {
@@ -114,17 +193,17 @@ HttpResponse Perform(Job& job) {
             r.error = "the response is larger than " + std::to_string(q.maxBytes) + " bytes";
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             r.timedOut = true;
-            r.error = errbuf[0] ? errbuf : curl_easy_strerror(code);
+            r.error = errbuf[0] ? errbuf : api->easy_strerror(code);
         } else if (code == CURLE_ABORTED_BY_CALLBACK) {
             r.cancelled = true;
             r.error = "cancelled";
         } else {
-            r.error = errbuf[0] ? errbuf : curl_easy_strerror(code);
+            r.error = errbuf[0] ? errbuf : api->easy_strerror(code);
         }
         if (r.error.empty()) r.error = "transfer failed";
     }
-    if (headers) curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    if (headers) api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     return r;
 }
 
@@ -136,6 +215,7 @@ struct Http::Impl {
     std::deque<std::shared_ptr<Job>> queue;
     std::map<HttpRequestId, std::shared_ptr<Job>> active;  // queued or running
     std::vector<std::thread> workers;
+    std::string library;  // opened by the first transfer
     HttpRequestId nextId = 0;
     bool stopping = false;
     // Read by posted callbacks on the main thread: once the client is shut down they do nothing.
@@ -172,15 +252,17 @@ struct Http::Impl {
                 r.cancelled = true;
                 r.error = "cancelled";
             } else {
-                r = Perform(*job);
+                r = Perform(*job, library);
             }
             Deliver(job, std::move(r));
         }
     }
 };
 
-Http::Http(int workers) : impl_(std::make_shared<Impl>()) {
-    InitCurlOnce();
+Http::Http(int workers) : Http(workers, "libcurl.so.4") {}
+
+Http::Http(int workers, std::string library) : impl_(std::make_shared<Impl>()) {
+    impl_->library = std::move(library);
     const int n = std::clamp(workers, 1, 8);
     for (int i = 0; i < n; ++i) impl_->workers.emplace_back([impl = impl_.get()] { impl->Run(); });
 }

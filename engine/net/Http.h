@@ -51,6 +51,9 @@ public:
     using Callback = std::function<void(const HttpResponse&)>;
 
     explicit Http(int workers = 2);
+    // The same over another build of the HTTP library (a shared library name for dlopen); it is
+    // opened by the first transfer. One that cannot be loaded makes every request fail.
+    Http(int workers, std::string library);
     ~Http();  // aborts transfers in flight, joins the workers; no callback runs afterwards
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;

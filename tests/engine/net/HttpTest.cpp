@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -179,4 +180,30 @@ TEST(HttpRedact, KeepsSecretsOutOfLogLines) {
                           Case{"file:///opt/game/remote.json", "file:///opt/game/remote.json"},
                           Case{"http://host.example", "http://host.example"}})
         EXPECT_EQ(Http::Redact(c.url), c.shown) << c.url;
+}
+
+// Without a usable HTTP library every request fails with the reason, logged once, and the game
+// goes on offline.
+TEST(HttpWithoutLibrary, RequestsFailWithTheReasonLoggedOnce) {
+    struct Case { const char* library; const char* reason; };
+    for (const Case& c : {Case{"libdm-absent-http.so.4", "could not be loaded"},
+                          Case{"libz.so.1", "lacks curl_global_init"}}) {
+        SCOPED_TRACE(c.library);
+        TestWorld world;
+        world.ExpectError(c.reason);
+        Http http(1, c.library);
+        std::vector<HttpResponse> got;
+        for (int i = 0; i < 3; ++i) http.Get("http://127.0.0.1:9/x", [&](const HttpResponse& r) { got.push_back(r); });
+        ASSERT_TRUE(PumpUntil(world, [&] { return got.size() == 3; }));
+        for (const HttpResponse& r : got) {
+            EXPECT_FALSE(r.ok());
+            EXPECT_EQ(r.status, 0);
+            EXPECT_NE(r.error.find(c.library), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        }
+        const std::vector<std::string> errors = world.errors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [&](const std::string& line) { return line.find(c.reason) != std::string::npos; }),
+                  1);
+    }
 }
