@@ -7,14 +7,19 @@
 // Types and constants only; every function is reached through the table below.
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -139,9 +144,82 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t->job->cancel.load() ? 1 : 0;
 }
 
-HttpResponse Perform(Job& job, const std::string& library) {
+// The local path of a file:// address (percent-decoded; empty host or localhost), or nothing
+// when the address is not one this machine can read.
+std::optional<std::string> LocalPath(const std::string& url) {
+    std::string rest = url.substr(url.find(':') + 1);
+    if (rest.rfind("//", 0) != 0) return std::nullopt;
+    rest = rest.substr(2);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string host = rest.substr(0, slash);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    std::string path;
+    for (std::size_t i = slash; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(rest[i + 2])))
+            return std::nullopt;
+        const char c = static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+        if (c == '\0') return std::nullopt;
+        path += c;
+        i += 2;
+    }
+    return path;
+}
+
+// file:// addresses are read here rather than by the HTTP library: the bundled remote settings
+// are read this way at every start, and opening the library for them would map it in every
+// session, online or not.
+HttpResponse ReadLocalFile(const HttpRequest& q) {
     HttpResponse r;
+    const std::optional<std::string> path = LocalPath(q.url);
+    if (!path) {
+        r.error = "the address " + Http::Redact(q.url) + " is not a local file";
+        return r;
+    }
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        r.error = "the file " + Http::Redact(q.url) + " could not be read";
+        return r;
+    }
+    // Read to one byte past the cap, so a file that grew since fstat is caught too.
+    std::string body;
+    body.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), q.maxBytes) + 1);
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < body.size()) {
+        const ssize_t n = ::read(fd, body.data() + got, body.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) {
+        r.error = "the file " + Http::Redact(q.url) + " could not be read";
+    } else if (got > q.maxBytes) {
+        r.tooLarge = true;
+        r.error = "the response is larger than " + std::to_string(q.maxBytes) + " bytes";
+    } else {
+        body.resize(got);
+        r.body = std::move(body);
+        r.status = 200;
+    }
+    return r;
+}
+
+HttpResponse Perform(Job& job, const std::string& library) {
     const HttpRequest& q = job.request;
+    if (Http::SchemeOf(q.url) == "file") return ReadLocalFile(q);
+    HttpResponse r;
     const CurlApi* api = Curl(library, r.error);
     if (!api) return r;
     CURL* curl = api->easy_init();
@@ -157,7 +235,7 @@ HttpResponse Perform(Job& job, const std::string& library) {
     api->easy_setopt(curl, CURLOPT_URL, q.url.c_str());
     api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, q.maxRedirects > 0 ? 1L : 0L);
     api->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(q.maxRedirects, 0)));
@@ -184,9 +262,7 @@ HttpResponse Perform(Job& job, const std::string& library) {
     if (api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
     r.status = status;
 
-    if (code == CURLE_OK) {
-        if (Http::SchemeOf(q.url) == "file") r.status = 200;
-    } else {
+    if (code != CURLE_OK) {
         r.body.clear();
         if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             r.tooLarge = true;

@@ -83,9 +83,22 @@ TEST_F(HttpTest, ReadsFilesAndRefusesOtherSchemesAndUnsafeRedirects) {
     EXPECT_TRUE(file.ok()) << file.error;
     EXPECT_EQ(file.body, R"({"a":"b"})");
 
-    HttpResponse absent = Fetch({.url = "file://" + (dir / "absent.json")});
-    EXPECT_FALSE(absent.ok());
-    EXPECT_FALSE(absent.error.empty());
+    { std::ofstream(dir / "a b%.json") << "spaced"; }
+    { std::ofstream(dir / "empty.json"); }
+    struct FileCase { std::string url; bool ok; std::string body; };
+    for (const FileCase& c : {FileCase{"file://" + (dir / "a%20b%25.json"), true, "spaced"},
+                              FileCase{"file://localhost" + (dir / "remote.json"), true, R"({"a":"b"})"},
+                              FileCase{"file://" + (dir / "empty.json"), true, ""},
+                              FileCase{"file://" + (dir / "absent.json"), false, ""},
+                              FileCase{"file://" + dir.path(), false, ""},
+                              FileCase{"file://elsewhere.example" + (dir / "remote.json"), false, ""},
+                              FileCase{"file://" + (dir / "remote%2"), false, ""}}) {
+        SCOPED_TRACE(c.url);
+        HttpResponse r = Fetch({.url = c.url});
+        EXPECT_EQ(r.ok(), c.ok) << r.error;
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.error.empty(), c.ok);
+    }
 
     for (std::string url : {"ftp://127.0.0.1/x", "gopher://127.0.0.1/", "no-scheme-at-all", ""}) {
         SCOPED_TRACE(url);
