@@ -227,6 +227,14 @@ HttpResponse Perform(Job& job, const std::string& library) {
         r.error = "the HTTP client could not start a transfer";
         return r;
     }
+    // Opened at run time, the library may be older than the headers: one that cannot keep
+    // redirects away from other protocols is not used.
+    if (api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        api->easy_cleanup(curl);
+        r.error = "the HTTP library is too old to limit the protocols it follows";
+        return r;
+    }
     char errbuf[CURL_ERROR_SIZE] = {};
     Transfer t{&job, &r.body, q.maxBytes};
     curl_slist* headers = nullptr;
@@ -235,8 +243,6 @@ HttpResponse Perform(Job& job, const std::string& library) {
     api->easy_setopt(curl, CURLOPT_URL, q.url.c_str());
     api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, q.maxRedirects > 0 ? 1L : 0L);
     api->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(q.maxRedirects, 0)));
     api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ToMs(q.connectTimeout));
