@@ -732,11 +732,27 @@ RsvgHandle* OpenSvgFile(const std::string& full, const std::string& path, double
 }
 }  // namespace
 
+float TextureCache::ScaleFor(const std::string& path, float scale) {
+    if (!(scale > 0)) return 1;
+    float dw = 0, dh = 0;
+    if (SvgSize(path, dw, dh) && std::max(dw, dh) * scale >= kExactSide) return scale;
+    return BucketScale(scale);
+}
+
 std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale) {
-    float bucket = BucketScale(scale);
+    float sdw = 0, sdh = 0;
+    const bool exact = scale > 0 && SvgSize(path, sdw, sdh) && std::max(sdw, sdh) * scale >= kExactSide;
+    const float bucket = exact ? scale : BucketScale(scale);
     std::string full = ResolveContentPath(path);
     char key[64];
-    std::snprintf(key, sizeof key, "@%.4f", bucket);
+    if (exact) {
+        // Large art is made at the size it is drawn: a raster a few percent larger would be
+        // scaled down every frame, slowly on the CPU and dropping a texel row here and there.
+        std::snprintf(key, sizeof key, "@=%dx%d", std::max(1, int(std::ceil(sdw * bucket - 1e-3f))),
+                      std::max(1, int(std::ceil(sdh * bucket - 1e-3f))));
+    } else {
+        std::snprintf(key, sizeof key, "@%.4f", bucket);
+    }
     std::string k = "svg:" + full + key;
     if (auto t = Cached(k)) {
         // Released art never drawn is read for its pixels: a worker makes them again now, so
@@ -767,13 +783,14 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
     // A few texels of the flat middle: enough for filtering on the device to read only middle.
     constexpr int kMiddle = 4;
     SlicedRaster out;
-    const float bucket = BucketScale(scale);
     float dw = 0, dh = 0;
     if (!SvgSize(path, dw, dh)) {
         out.texture = Texture::Placeholder();
         return out;
     }
     // The whole raster's size, as Svg makes it: the borders are cut from that grid.
+    const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
+    const float bucket = exact ? scale : BucketScale(scale);
     float s = bucket;
     if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
     const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
@@ -795,7 +812,10 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
     const int sw = std::max(1, l + mx + r), sh = std::max(1, t + my + b);
     const std::string full = ResolveContentPath(path);
     char key[96];
-    std::snprintf(key, sizeof key, "@%.4f#%d,%d,%d,%d", bucket, l, b, r, t);
+    if (exact)
+        std::snprintf(key, sizeof key, "@=%dx%d#%d,%d,%d,%d", w, hh, l, b, r, t);
+    else
+        std::snprintf(key, sizeof key, "@%.4f#%d,%d,%d,%d", bucket, l, b, r, t);
     const std::string k = "slice:" + full + key;
     if (auto cached = Cached(k)) {
         out.texture = std::move(cached);

@@ -126,7 +126,7 @@ class TextureCache {
 public:
     // SVG file (absolute, or relative to the content folder) rasterised so that one document
     // pixel covers `scale` texture pixels; scale is rounded to a small set of buckets so nearby
-    // sizes share one raster.
+    // sizes share one raster (small art; see ScaleFor).
     static std::shared_ptr<Texture> Svg(const std::string& path, float scale = 1);
     static std::shared_ptr<Texture> Image(const std::string& path);
     // Only the borders of the raster Svg(path, scale) makes (insets in document pixels, rounded
@@ -145,6 +145,11 @@ public:
     static void UploadPending(SDL_Renderer* renderer, long pixelBudget);
     static std::size_t pendingUploads();   // queued textures still waiting for the device
     static float BucketScale(float scale);   // the bucket a requested scale falls into
+    // The scale Svg(path, scale) rasterises at: the bucket, or for art whose raster is at least
+    // kExactSide texels on a side the scale itself, since such art is
+    // rarely shared and is drawn at exactly its size.
+    static constexpr float kExactSide = 512;
+    static float ScaleFor(const std::string& path, float scale);
     // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
     static bool SvgSize(const std::string& path, float& width, float& height);
 

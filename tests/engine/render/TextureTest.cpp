@@ -140,6 +140,26 @@ TEST_F(TextureFixture, CacheSharesRastersPerSizeBucketAcrossThreads) {
     EXPECT_EQ(TextureCache::size(), 0u);
 }
 
+// Large art is made at exactly the size asked for, so it is drawn as a copy and not shrunk a
+// few percent every frame; small art keeps sharing a raster per bucket.
+TEST_F(TextureFixture, LargeArtIsRasterisedAtItsOwnSizeAndSmallArtPerBucket) {
+    WriteAll(dir / "art.svg", kSvg);   // 200 px wide
+    WriteAll(dir / "wide.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="2160" height="1080"><rect width="2160" height="1080" fill="#8FD3FF"/></svg>)");
+    struct { const char* file; float scale; int width, height; } cases[] = {
+        {"wide.svg", 2.0f / 3, 1440, 720},      // a bucket would be 1462 wide
+        {"wide.svg", 1280.0f / 2160, 1280, 640},
+        {"wide.svg", 1.0f, 2160, 1080},
+        {"art.svg", 0.48f, 100, 50},            // under the size limit: the 0.5 bucket
+    };
+    for (const auto& c : cases) {
+        auto t = TextureCache::Svg(dir / c.file, c.scale);
+        EXPECT_EQ(t->width(), c.width) << c.file << " at " << c.scale;
+        EXPECT_EQ(t->height(), c.height) << c.file << " at " << c.scale;
+    }
+    EXPECT_EQ(TextureCache::ScaleFor(dir / "wide.svg", 0.61f), 0.61f);
+    EXPECT_EQ(TextureCache::ScaleFor(dir / "art.svg", 0.48f), TextureCache::BucketScale(0.48f));
+}
+
 TEST_F(TextureFixture, CachedArtDropsItsCpuCopyOnceUploadedAndMakesItAgainWhenRead) {
     WriteAll(dir / "art.svg", kSvg);
     float w = 0, h = 0;
