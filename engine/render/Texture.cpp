@@ -900,6 +900,48 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
     return Store(k, Texture::FromImageFile(full));
 }
 
+bool TextureCache::SvgTiles(const std::string& path, int width, int height, int tile, const TilePixels& each) {
+    if (width <= 0 || height <= 0 || width > Texture::kMaxSide || height > Texture::kMaxSide || tile <= 0) {
+        Log::Error("SVG '" + path + "' raster of " + std::to_string(width) + "x" + std::to_string(height) + " refused: sides must be 1.." +
+                   std::to_string(Texture::kMaxSide) + " pixels");
+        return false;
+    }
+    const std::string full = ResolveContentPath(path);
+    double ddw = 0, ddh = 0;
+    RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
+    if (!h) return false;
+    GError* err = nullptr;
+    bool ok = true;
+    std::vector<std::uint32_t> part;
+    // Each tile is the whole document drawn at the whole raster's size, moved by whole texels
+    // so the tile's part lands in it: the same texels a whole raster would have there.
+    for (int y0 = 0; y0 < height && ok; y0 += tile)
+        for (int x0 = 0; x0 < width && ok; x0 += tile) {
+            const int tw = std::min(tile, width - x0), th = std::min(tile, height - y0);
+            part.assign(static_cast<std::size_t>(tw) * th, 0u);
+            cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
+                                                                        CAIRO_FORMAT_ARGB32, tw, th, tw * 4);
+            ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
+            if (ok) {
+                cairo_t* cr = cairo_create(surf);
+                RsvgRectangle viewport{-double(x0), -double(y0), double(width), double(height)};
+                ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+                cairo_destroy(cr);
+                cairo_surface_flush(surf);
+            }
+            cairo_surface_destroy(surf);
+            if (!ok) break;
+            Unpremultiply(part.data(), part.size());
+            each(x0, y0, tw, th, part.data());
+        }
+    g_object_unref(h);
+    if (!ok) {
+        Log::Error("SVG '" + path + "' could not be drawn: " + (err ? err->message : "no memory for a tile"));
+        if (err) g_error_free(err);
+    }
+    return ok;
+}
+
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }
 
 void TextureCache::ReleasePixels(const std::shared_ptr<Texture>& texture) {

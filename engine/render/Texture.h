@@ -14,6 +14,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,6 +134,11 @@ public:
     // out to whole texels) and a few texels of its middle: each border texel is the whole
     // raster's own, drawn by the same rasteriser at the same offset, so a sliced picture matches it.
     static SlicedRaster SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top);
+    // The file rasterised at width x height, a tile of at most `tile` texels a side at a time
+    // (row by row, left to right), each handed to `each` in straight alpha: the whole raster is
+    // never in memory at once. Not cached. False (logged) when the file cannot be drawn.
+    using TilePixels = std::function<void(int x0, int y0, int w, int h, const std::uint32_t* pixels)>;
+    static bool SvgTiles(const std::string& path, int width, int height, int tile, const TilePixels& each);
     // For scene prepare steps on a worker: rasterise now so the build step finds it cached.
     static void PrepareSvg(const std::string& path, float scale);
     // A texture that will be drawn (a sprite wraps it): joins the queue UploadPending drains.
