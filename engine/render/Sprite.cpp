@@ -101,7 +101,8 @@ std::shared_ptr<Texture> PreparedAtLeast(const std::string& path, float scale) {
 }  // namespace
 
 float Sprite::RasterScaleFor(float pixelsPerUnit) {
-    return TextureCache::BucketScale(ScreenPpu().load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100));
+    // The cache rounds it to its buckets, or keeps it for large art (TextureCache::ScaleFor).
+    return ScreenPpu().load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100);
 }
 
 void Sprite::PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit) {
@@ -268,7 +269,7 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
         if (rasterScale_ >= maxScale * 0.999f) return;
         rasterPending_ = true;
     }
-    const float bucket = std::min(TextureCache::BucketScale(needed), float(Texture::kMaxSide) / std::max(rect_.width, rect_.height));
+    const float bucket = std::min(TextureCache::ScaleFor(svgPath_, needed), float(Texture::kMaxSide) / std::max(rect_.width, rect_.height));
     if (sliced_) {
         RequestSlicedScale(bucket);
         return;

@@ -732,11 +732,27 @@ RsvgHandle* OpenSvgFile(const std::string& full, const std::string& path, double
 }
 }  // namespace
 
+float TextureCache::ScaleFor(const std::string& path, float scale) {
+    if (!(scale > 0)) return 1;
+    float dw = 0, dh = 0;
+    if (SvgSize(path, dw, dh) && std::max(dw, dh) * scale >= kExactSide) return scale;
+    return BucketScale(scale);
+}
+
 std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale) {
-    float bucket = BucketScale(scale);
+    float sdw = 0, sdh = 0;
+    const bool exact = scale > 0 && SvgSize(path, sdw, sdh) && std::max(sdw, sdh) * scale >= kExactSide;
+    const float bucket = exact ? scale : BucketScale(scale);
     std::string full = ResolveContentPath(path);
     char key[64];
-    std::snprintf(key, sizeof key, "@%.4f", bucket);
+    if (exact) {
+        // Large art is made at the size it is drawn: a raster a few percent larger would be
+        // scaled down every frame, slowly on the CPU and dropping a texel row here and there.
+        std::snprintf(key, sizeof key, "@=%dx%d", std::max(1, int(std::ceil(sdw * bucket - 1e-3f))),
+                      std::max(1, int(std::ceil(sdh * bucket - 1e-3f))));
+    } else {
+        std::snprintf(key, sizeof key, "@%.4f", bucket);
+    }
     std::string k = "svg:" + full + key;
     if (auto t = Cached(k)) {
         // Released art never drawn is read for its pixels: a worker makes them again now, so
@@ -767,13 +783,14 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
     // A few texels of the flat middle: enough for filtering on the device to read only middle.
     constexpr int kMiddle = 4;
     SlicedRaster out;
-    const float bucket = BucketScale(scale);
     float dw = 0, dh = 0;
     if (!SvgSize(path, dw, dh)) {
         out.texture = Texture::Placeholder();
         return out;
     }
     // The whole raster's size, as Svg makes it: the borders are cut from that grid.
+    const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
+    const float bucket = exact ? scale : BucketScale(scale);
     float s = bucket;
     if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
     const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
@@ -795,7 +812,10 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
     const int sw = std::max(1, l + mx + r), sh = std::max(1, t + my + b);
     const std::string full = ResolveContentPath(path);
     char key[96];
-    std::snprintf(key, sizeof key, "@%.4f#%d,%d,%d,%d", bucket, l, b, r, t);
+    if (exact)
+        std::snprintf(key, sizeof key, "@=%dx%d#%d,%d,%d,%d", w, hh, l, b, r, t);
+    else
+        std::snprintf(key, sizeof key, "@%.4f#%d,%d,%d,%d", bucket, l, b, r, t);
     const std::string k = "slice:" + full + key;
     if (auto cached = Cached(k)) {
         out.texture = std::move(cached);
@@ -878,6 +898,48 @@ std::shared_ptr<Texture> TextureCache::Image(const std::string& path) {
     std::string k = "img:" + full;
     if (auto t = Cached(k)) return t;
     return Store(k, Texture::FromImageFile(full));
+}
+
+bool TextureCache::SvgTiles(const std::string& path, int width, int height, int tile, const TilePixels& each) {
+    if (width <= 0 || height <= 0 || width > Texture::kMaxSide || height > Texture::kMaxSide || tile <= 0) {
+        Log::Error("SVG '" + path + "' raster of " + std::to_string(width) + "x" + std::to_string(height) + " refused: sides must be 1.." +
+                   std::to_string(Texture::kMaxSide) + " pixels");
+        return false;
+    }
+    const std::string full = ResolveContentPath(path);
+    double ddw = 0, ddh = 0;
+    RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
+    if (!h) return false;
+    GError* err = nullptr;
+    bool ok = true;
+    std::vector<std::uint32_t> part;
+    // Each tile is the whole document drawn at the whole raster's size, moved by whole texels
+    // so the tile's part lands in it: the same texels a whole raster would have there.
+    for (int y0 = 0; y0 < height && ok; y0 += tile)
+        for (int x0 = 0; x0 < width && ok; x0 += tile) {
+            const int tw = std::min(tile, width - x0), th = std::min(tile, height - y0);
+            part.assign(static_cast<std::size_t>(tw) * th, 0u);
+            cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
+                                                                        CAIRO_FORMAT_ARGB32, tw, th, tw * 4);
+            ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
+            if (ok) {
+                cairo_t* cr = cairo_create(surf);
+                RsvgRectangle viewport{-double(x0), -double(y0), double(width), double(height)};
+                ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+                cairo_destroy(cr);
+                cairo_surface_flush(surf);
+            }
+            cairo_surface_destroy(surf);
+            if (!ok) break;
+            Unpremultiply(part.data(), part.size());
+            each(x0, y0, tw, th, part.data());
+        }
+    g_object_unref(h);
+    if (!ok) {
+        Log::Error("SVG '" + path + "' could not be drawn: " + (err ? err->message : "no memory for a tile"));
+        if (err) g_error_free(err);
+    }
+    return ok;
 }
 
 void TextureCache::PrepareSvg(const std::string& path, float scale) { (void)Svg(path, scale); }

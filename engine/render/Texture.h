@@ -14,6 +14,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -126,13 +127,18 @@ class TextureCache {
 public:
     // SVG file (absolute, or relative to the content folder) rasterised so that one document
     // pixel covers `scale` texture pixels; scale is rounded to a small set of buckets so nearby
-    // sizes share one raster.
+    // sizes share one raster (small art; see ScaleFor).
     static std::shared_ptr<Texture> Svg(const std::string& path, float scale = 1);
     static std::shared_ptr<Texture> Image(const std::string& path);
     // Only the borders of the raster Svg(path, scale) makes (insets in document pixels, rounded
     // out to whole texels) and a few texels of its middle: each border texel is the whole
     // raster's own, drawn by the same rasteriser at the same offset, so a sliced picture matches it.
     static SlicedRaster SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top);
+    // The file rasterised at width x height, a tile of at most `tile` texels a side at a time
+    // (row by row, left to right), each handed to `each` in straight alpha: the whole raster is
+    // never in memory at once. Not cached. False (logged) when the file cannot be drawn.
+    using TilePixels = std::function<void(int x0, int y0, int w, int h, const std::uint32_t* pixels)>;
+    static bool SvgTiles(const std::string& path, int width, int height, int tile, const TilePixels& each);
     // For scene prepare steps on a worker: rasterise now so the build step finds it cached.
     static void PrepareSvg(const std::string& path, float scale);
     // A texture that will be drawn (a sprite wraps it): joins the queue UploadPending drains.
@@ -145,6 +151,11 @@ public:
     static void UploadPending(SDL_Renderer* renderer, long pixelBudget);
     static std::size_t pendingUploads();   // queued textures still waiting for the device
     static float BucketScale(float scale);   // the bucket a requested scale falls into
+    // The scale Svg(path, scale) rasterises at: the bucket, or for art whose raster is at least
+    // kExactSide texels on a side the scale itself, since such art is
+    // rarely shared and is drawn at exactly its size.
+    static constexpr float kExactSide = 512;
+    static float ScaleFor(const std::string& path, float scale);
     // An SVG file's document size in pixels (remembered); false (logged) when unreadable.
     static bool SvgSize(const std::string& path, float& width, float& height);
 

@@ -140,49 +140,50 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
-std::shared_ptr<Texture> ScratchCard::CoverArt(const std::string& coverArt, int w) {
-    if (coverArt.empty()) return nullptr;
-    // The cover is rasterised near the mask's size and sampled to it once.
+// Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
+// cover's own alpha); white where there is no art (the tint colours it). The art is rasterised
+// at the mask's size a tile at a time, straight into the tiles: no full-size raster of it is
+// ever made.
+std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
+    std::vector<Tile> tiles;
+    auto add = [&](int x0, int y0, int tw, int th, const std::uint32_t* src) {
+        Tile t{x0, y0, tw, th, Texture::Create(tw, th, name), {}};
+        std::uint32_t* px = t.texture->mutablePixels();
+        const std::size_t n = static_cast<std::size_t>(tw) * th;
+        bool opaque = true;
+        if (src) {
+            std::copy_n(src, n, px);
+            for (std::size_t i = 0; i < n && opaque; ++i) opaque = (px[i] >> 24) == 0xFFu;
+        } else {
+            std::fill_n(px, n, 0xFFFFFFFFu);
+        }
+        if (!opaque) {
+            t.alpha.resize(n);
+            for (std::size_t i = 0; i < n; ++i) t.alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
+        }
+        tiles.push_back(std::move(t));
+    };
     float dw = 0, dh = 0;
-    if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0) return TextureCache::Svg(coverArt, static_cast<float>(w) / dw);
-    Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
-    return nullptr;
+    if (!coverArt.empty()) {
+        if (TextureCache::SvgSize(coverArt, dw, dh) && dw > 0 && dh > 0 && TextureCache::SvgTiles(coverArt, w, h, kTile, add))
+            return tiles;
+        Log::Warning("ScratchCard: cover art '" + coverArt + "' could not be read — check content/art; a flat cover is drawn");
+        tiles.clear();
+    }
+    for (int y0 = 0; y0 < h; y0 += kTile)
+        for (int x0 = 0; x0 < w; x0 += kTile) add(x0, y0, std::min(kTile, w - x0), std::min(kTile, h - y0), nullptr);
+    return tiles;
 }
 
-// Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
-// cover's own alpha); white where there is no art (the tint colours it). The cover is sampled
-// straight into the tiles, so no full-size copy of it is ever made.
-std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const Texture* art, int w, int h, const std::string& name) {
-    const int aw = art ? art->width() : 1, ah = art ? art->height() : 1;
-    const std::uint32_t* src = art ? art->pixels() : nullptr;
-    std::vector<int> column(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = std::min(aw - 1, x * aw / w);
-    std::vector<Tile> tiles;
-    for (int y0 = 0; y0 < h; y0 += kTile)
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int tw = std::min(kTile, w - x0), th = std::min(kTile, h - y0);
-            Tile t{x0, y0, tw, th, Texture::Create(tw, th, name), {}};
-            std::uint32_t* px = t.texture->mutablePixels();
-            bool opaque = true;
-            for (int y = 0; y < th; ++y) {
-                std::uint32_t* out = px + static_cast<std::size_t>(y) * tw;
-                if (!src) {
-                    std::fill_n(out, tw, 0xFFFFFFFFu);
-                    continue;
-                }
-                const std::uint32_t* row = src + static_cast<std::size_t>(std::min(ah - 1, (y0 + y) * ah / h)) * aw;
-                for (int x = 0; x < tw; ++x) {
-                    out[x] = row[column[static_cast<std::size_t>(x0 + x)]];
-                    opaque = opaque && (out[x] >> 24) == 0xFFu;
-                }
-            }
-            if (!opaque) {
-                t.alpha.resize(static_cast<std::size_t>(tw) * th);
-                for (std::size_t i = 0; i < t.alpha.size(); ++i) t.alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
-            }
-            tiles.push_back(std::move(t));
-        }
-    return tiles;
+std::vector<ScratchCard::Tile> ScratchCard::CopyTiles(const std::vector<Tile>& tiles) {
+    std::vector<Tile> out;
+    out.reserve(tiles.size());
+    for (const Tile& t : tiles) {
+        Tile c{t.x0, t.y0, t.w, t.h, Texture::Create(t.w, t.h, t.texture->name()), t.alpha};
+        std::copy_n(t.texture->pixels(), static_cast<std::size_t>(t.w) * t.h, c.texture->mutablePixels());
+        out.push_back(std::move(c));
+    }
+    return out;
 }
 
 struct ScratchCard::PreparedCover {
@@ -195,18 +196,17 @@ std::vector<std::shared_ptr<ScratchCard::PreparedCover>> ScratchCard::PrepareCov
                                                                                   const std::string& coverArt, int count) {
     int w = 0, h = 0;
     MaskSize(size, texelsPerUnit, w, h);
-    const std::shared_ptr<Texture> art = CoverArt(coverArt, w);
     std::vector<std::shared_ptr<PreparedCover>> covers;
     for (int i = 0; i < count; ++i) {
         auto p = std::make_shared<PreparedCover>();
         p->width = w;
         p->height = h;
         p->art = coverArt;
-        p->tiles = CoverTiles(art.get(), w, h, "scratch:" + coverArt);
+        // The art is rasterised once; the other cards start from copies of the first's tiles.
+        p->tiles = covers.empty() ? CoverTiles(coverArt, w, h, "scratch:" + coverArt) : CopyTiles(covers.front()->tiles);
         for (const Tile& t : p->tiles) TextureCache::QueueUpload(t.texture, true);
         covers.push_back(std::move(p));
     }
-    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
     return covers;
 }
 
@@ -226,9 +226,7 @@ bool ScratchCard::TakePrepared() {
 }
 
 void ScratchCard::MakeTiles() {
-    const std::shared_ptr<Texture> art = CoverArt(coverArt, mask_.width());
-    tiles_ = CoverTiles(art.get(), mask_.width(), mask_.height(), "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
-    if (art) TextureCache::ReleasePixels(art);  // the tiles keep what they draw from
+    tiles_ = CoverTiles(coverArt, mask_.width(), mask_.height(), "scratch:" + (coverArt.empty() ? gameObject()->name() : coverArt));
 }
 
 void ScratchCard::Upload() {

@@ -60,12 +60,12 @@ public:
     ScratchMask& mask();
 
     // --- Prepared covers (a scene's prepare step, on its worker thread) ---
-    // The cover sampled to the mask's size and cut into tiles ahead of the first draw, the tiles
+    // The cover rasterised at the mask's size in tiles ahead of the first draw, the tiles
     // queued for upload, so the frame a card first shows in only draws. A card given one that
     // fits its size, resolution and art takes it over (once); otherwise it makes its own.
     struct PreparedCover;
     static std::shared_ptr<PreparedCover> PrepareCover(Vector2 size, float texelsPerUnit, const std::string& coverArt);
-    // `count` such covers (one per card of a kind), all sampled from one raster of the art.
+    // `count` such covers (one per card of a kind), the art rasterised once for all of them.
     static std::vector<std::shared_ptr<PreparedCover>> PrepareCovers(Vector2 size, float texelsPerUnit,
                                                                      const std::string& coverArt, int count);
     void UsePreparedCover(std::shared_ptr<PreparedCover> cover);
@@ -96,11 +96,10 @@ private:
         std::vector<std::uint8_t> alpha;    // the cover's own alpha; empty: opaque throughout
     };
     static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
-    // The cover art rasterised near a w-texel-wide mask; null (said in the log) when unreadable.
-    static std::shared_ptr<Texture> CoverArt(const std::string& art, int w);
-    // Tiles over a w x h mask showing the cover whole, sampled straight into them (white
-    // without art).
-    static std::vector<Tile> CoverTiles(const Texture* art, int w, int h, const std::string& name);
+    // Tiles over a w x h mask showing the cover art whole, rasterised a tile at a time at the
+    // mask's size; white (said in the log) when the art cannot be read.
+    static std::vector<Tile> CoverTiles(const std::string& art, int w, int h, const std::string& name);
+    static std::vector<Tile> CopyTiles(const std::vector<Tile>& tiles);
     bool TakePrepared();
     ScratchMask mask_;
     std::vector<Tile> tiles_;

@@ -140,6 +140,61 @@ TEST_F(TextureFixture, CacheSharesRastersPerSizeBucketAcrossThreads) {
     EXPECT_EQ(TextureCache::size(), 0u);
 }
 
+// Large art is made at exactly the size asked for, so it is drawn as a copy and not shrunk a
+// few percent every frame; small art keeps sharing a raster per bucket.
+TEST_F(TextureFixture, LargeArtIsRasterisedAtItsOwnSizeAndSmallArtPerBucket) {
+    WriteAll(dir / "art.svg", kSvg);   // 200 px wide
+    WriteAll(dir / "wide.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="2160" height="1080"><rect width="2160" height="1080" fill="#8FD3FF"/></svg>)");
+    struct { const char* file; float scale; int width, height; } cases[] = {
+        {"wide.svg", 2.0f / 3, 1440, 720},      // a bucket would be 1462 wide
+        {"wide.svg", 1280.0f / 2160, 1280, 640},
+        {"wide.svg", 1.0f, 2160, 1080},
+        {"art.svg", 0.48f, 100, 50},            // under the size limit: the 0.5 bucket
+    };
+    for (const auto& c : cases) {
+        auto t = TextureCache::Svg(dir / c.file, c.scale);
+        EXPECT_EQ(t->width(), c.width) << c.file << " at " << c.scale;
+        EXPECT_EQ(t->height(), c.height) << c.file << " at " << c.scale;
+    }
+    EXPECT_EQ(TextureCache::ScaleFor(dir / "wide.svg", 0.61f), 0.61f);
+    EXPECT_EQ(TextureCache::ScaleFor(dir / "art.svg", 0.48f), TextureCache::BucketScale(0.48f));
+}
+
+// Drawn a tile at a time, art has the texels of its whole raster, and nothing is cached.
+TEST_F(TextureFixture, ArtDrawnInTilesHasTheWholeRastersTexels) {
+    WriteAll(dir / "art.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)"
+                              R"(<circle cx="90" cy="50" r="47" fill="#B07A4A" stroke="#2B2340" stroke-width="5"/>)"
+                              R"(<path d="M 0 80 C 60 60 140 100 200 70" fill="none" stroke="#7BC96F" stroke-width="9"/></svg>)");
+    constexpr int kW = 301, kH = 173;   // another aspect than the document's, tiles not dividing it
+    auto whole = Texture::FromSvgFile(dir / "art.svg", kW, kH);
+    ASSERT_FALSE(whole->isPlaceholder());
+    std::vector<std::uint32_t> tiled(std::size_t(kW) * kH, 0xDEADBEEFu);
+    int tiles = 0;
+    ASSERT_TRUE(TextureCache::SvgTiles(dir / "art.svg", kW, kH, 64, [&](int x0, int y0, int w, int h, const std::uint32_t* px) {
+        ++tiles;
+        for (int y = 0; y < h; ++y) std::copy_n(px + std::size_t(y) * w, w, tiled.begin() + std::ptrdiff_t((y0 + y) * kW + x0));
+    }));
+    EXPECT_EQ(tiles, 5 * 3);
+    // Cairo antialiases a few pixels along a stroke's edge a little differently at another
+    // offset (a tile's clip changes how it cuts the stroke); nothing more. Compared as drawn:
+    // a faint pixel's colour weighs as little as it shows.
+    int apart = 0, edges = 0;
+    for (std::size_t i = 0; i < tiled.size(); ++i) {
+        const std::uint32_t a = tiled[i], b = whole->pixels()[i];
+        const int aa = int(a >> 24), ab = int(b >> 24);
+        int d = std::abs(aa - ab);
+        for (int shift = 0; shift < 24; shift += 8)
+            d = std::max(d, std::abs(int((a >> shift) & 0xFF) * aa - int((b >> shift) & 0xFF) * ab) / 255);
+        apart = std::max(apart, d);
+        edges += d > 2;
+    }
+    EXPECT_LE(apart, 16);
+    EXPECT_LT(edges, int(tiled.size() / 200));
+    EXPECT_EQ(TextureCache::size(), 0u);
+    world.ExpectError("SVG file");
+    EXPECT_FALSE(TextureCache::SvgTiles(dir / "missing.svg", 10, 10, 64, [](int, int, int, int, const std::uint32_t*) {}));
+}
+
 TEST_F(TextureFixture, CachedArtDropsItsCpuCopyOnceUploadedAndMakesItAgainWhenRead) {
     WriteAll(dir / "art.svg", kSvg);
     float w = 0, h = 0;

@@ -286,7 +286,7 @@ TEST_F(SlicedFixture, FromALargerRasterItStillDrawsTheWholePicturesPixels) {
 </svg>)");
     Image* sliced = Place(Sprite::FromSvgFileSliced(file, {240, 240, 240, 240}), ImageType::Sliced, {0, 0}, {1100, 720});
     Image* whole = Place(Sprite::FromSvgFile(file), ImageType::Simple, {0, 0}, {1100, 720});
-    for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({1.09f, 1.09f, 1});
+    for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({12.0f / 11, 12.0f / 11, 1});
     (void)Grab();
     for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({1, 1, 1});
     ASSERT_EQ(whole->sprite()->texture()->width(), 1200);
