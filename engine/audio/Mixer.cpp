@@ -198,7 +198,7 @@ void Mixer::Render(float* stereo, int frames) {
         const double step = static_cast<double>(clip.frequency()) / rate_ * std::max(0.0f, v.pitch);
         const float target = (v.holding || v.stopping) ? 0.0f : v.volume;
         const int ch = clip.channels();
-        const float* data = clip.data().data();
+        const std::int16_t* data = clip.pcm().data();
         bool ended = false, faded = false;
         for (int i = 0; i < frames; ++i) {
             if (v.gain < target) v.gain = std::min(target, v.gain + rampStep_);
@@ -215,6 +215,7 @@ void Mixer::Render(float* stereo, int frames) {
                 if (v.loop) i1 = 0;
                 else haveNext = false;
             }
+            // Interpolated in 16-bit steps; the step size rides on the gain, one multiply for both.
             float l, r;
             if (ch == 1) {
                 float a = data[i0], b = haveNext ? data[i1] : 0.0f;
@@ -225,8 +226,9 @@ void Mixer::Render(float* stereo, int frames) {
                 l = al + (bl - al) * frac;
                 r = ar + (br - ar) * frac;
             }
-            stereo[2 * i] += l * v.gain;
-            stereo[2 * i + 1] += r * v.gain;
+            const float g = v.gain * AudioClip::kSampleScale;
+            stereo[2 * i] += l * g;
+            stereo[2 * i + 1] += r * g;
             v.pos += step;
             if (v.pos >= len - kEndEpsilon) {
                 if (v.loop && len > 0) {

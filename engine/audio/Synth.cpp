@@ -715,7 +715,7 @@ std::size_t Synth::cacheBytes() {
     std::lock_guard lock(TheCache().mutex);
     std::size_t bytes = 0;
     for (auto& [name, clip] : TheCache().clips)
-        if (clip) bytes += clip->samples() * static_cast<std::size_t>(clip->channels()) * sizeof(float);
+        if (clip) bytes += clip->bytes();
     return bytes;
 }
 

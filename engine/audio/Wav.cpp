@@ -1,7 +1,5 @@
 #include "engine/audio/Wav.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -24,7 +22,7 @@ void PutTag(std::vector<char>& b, const char* t) { b.insert(b.end(), t, t + 4); 
 bool SaveWav(const AudioClip& clip, const std::string& path) {
     const auto channels = static_cast<std::uint16_t>(clip.channels());
     const auto rate = static_cast<std::uint32_t>(clip.frequency());
-    const auto dataBytes = static_cast<std::uint32_t>(clip.data().size() * 2);
+    const auto dataBytes = static_cast<std::uint32_t>(clip.bytes());
     std::vector<char> b;
     b.reserve(44 + dataBytes);
     PutTag(b, "RIFF");
@@ -40,10 +38,7 @@ bool SaveWav(const AudioClip& clip, const std::string& path) {
     Put16(b, 16);
     PutTag(b, "data");
     Put32(b, dataBytes);
-    for (float v : clip.data()) {
-        const float c = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-        Put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767.0f))));
-    }
+    for (std::int16_t v : clip.pcm()) Put16(b, static_cast<std::uint16_t>(v));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(b.data(), static_cast<std::streamsize>(b.size()))) {
         Log::Error("SaveWav: cannot write '" + path + "' — check that the folder exists and is writable");

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// Writes `clip` to `path`; samples beyond -1..1 are clipped. False (and logged) when the file
+// Writes `clip` to `path` as it is held. False (and logged) when the file
 // cannot be written.
 bool SaveWav(const AudioClip& clip, const std::string& path);
 

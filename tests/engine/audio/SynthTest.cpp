@@ -52,7 +52,7 @@ float Percentile(std::vector<float> v, double p) {
 // Zero crossings per second: a rough pitch for comparing roars.
 float CrossingRate(const AudioClip& c) {
     int n = 0;
-    const auto& d = c.data();
+    const auto& d = c.Floats();
     for (std::size_t i = 1; i < d.size(); ++i) n += (d[i - 1] < 0) != (d[i] < 0);
     return static_cast<float>(n) / c.length();
 }
@@ -86,7 +86,7 @@ TEST_F(SynthTest, EveryShippedRecipeRendersWithinTheLevelLimits) {
         auto clip = Synth::Load(name);
         EXPECT_FALSE(log.Contains("Synth:")) << "the recipe was rejected";
         ASSERT_GT(clip->samples(), 0u);
-        Levels l = Measure(clip->data(), clip->frequency());
+        Levels l = Measure(clip->Floats(), clip->frequency());
         EXPECT_LE(l.peak, 0.8f) << "too close to full scale";
         if (name == "music_theme") {
             musicRms = l.rms;
@@ -97,8 +97,8 @@ TEST_F(SynthTest, EveryShippedRecipeRendersWithinTheLevelLimits) {
         EXPECT_GE(l.peak, 0.2f) << "too quiet to hear";
         EXPECT_LE(clip->length(), 4.0f) << "an effect should be short";
         // No click at either end: effects start and land on silence.
-        EXPECT_LT(std::fabs(clip->data().front()), 1e-3f);
-        EXPECT_LT(std::fabs(clip->data().back()), 1e-3f);
+        EXPECT_LT(std::fabs(clip->Floats().front()), 1e-3f);
+        EXPECT_LT(std::fabs(clip->Floats().back()), 1e-3f);
     }
     ASSERT_FALSE(effectLoudness.empty());
     const float typical = Percentile(effectLoudness, 0.5);
@@ -108,7 +108,7 @@ TEST_F(SynthTest, EveryShippedRecipeRendersWithinTheLevelLimits) {
 
 TEST_F(SynthTest, MusicLoopsWithoutASeam) {
     auto clip = Synth::Load("music_theme");
-    const auto& d = clip->data();
+    const auto& d = clip->Floats();
     ASSERT_GT(d.size(), 1000u);
     // Across the seam the waveform must look like any other pair of samples: its step and its
     // bend no larger than the clip's own near-largest ones.
@@ -144,8 +144,8 @@ TEST_F(SynthTest, RecipesAreDeterministicAndSeedsVaryNoise) {
     auto a = Synth::FromRecipeJson(R"({"kind": "scrape", "seed": 4})");
     auto b = Synth::FromRecipeJson(R"({"kind": "scrape", "seed": 4})");
     auto c = Synth::FromRecipeJson(R"({"kind": "scrape", "seed": 5})");
-    EXPECT_EQ(a->data(), b->data());
-    EXPECT_NE(a->data(), c->data());
+    EXPECT_EQ(a->pcm(), b->pcm());
+    EXPECT_NE(a->pcm(), c->pcm());
 }
 
 TEST_F(SynthTest, BadRecipesAreLoggedAndGiveAShortSilence) {
@@ -169,7 +169,7 @@ TEST_F(SynthTest, BadRecipesAreLoggedAndGiveAShortSilence) {
         ASSERT_TRUE(clip);
         EXPECT_TRUE(log.Contains("Synth: sound 'broken'"));
         EXPECT_LE(clip->length(), 0.2f);
-        EXPECT_EQ(Measure(clip->data(), clip->frequency()).peak, 0.0f);
+        EXPECT_EQ(Measure(clip->Floats(), clip->frequency()).peak, 0.0f);
     }
     // Huge values are kept in range rather than allocating minutes of audio.
     auto longPop = Synth::FromRecipeJson(R"({"kind": "pop", "duration": 1e9})");
@@ -185,7 +185,7 @@ TEST_F(SynthTest, LoadCachesAndUnknownNamesGiveSilence) {
         auto clip = Synth::Load(name);
         ASSERT_TRUE(clip);
         EXPECT_GT(clip->samples(), 0u);
-        EXPECT_EQ(Measure(clip->data(), clip->frequency()).peak, 0.0f);
+        EXPECT_EQ(Measure(clip->Floats(), clip->frequency()).peak, 0.0f);
         EXPECT_EQ(log.Count("Synth:"), 1);
     }
 }
@@ -220,7 +220,7 @@ TEST_F(SynthTest, RenderedWavKeepsTheLevels) {
             auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
             back.push_back(static_cast<float>(v) / 32767.0f);
         }
-        Levels want = Measure(clip->data(), clip->frequency()), got = Measure(back, clip->frequency());
+        Levels want = Measure(clip->Floats(), clip->frequency()), got = Measure(back, clip->frequency());
         EXPECT_NEAR(got.peak, want.peak, 1e-4);
         EXPECT_NEAR(got.rms, want.rms, 1e-4);
     }
@@ -235,10 +235,10 @@ TEST_F(SynthTest, PrefetchedSoundIsTheClipLoadGives) {
     auto clip = Synth::Load("music_theme");  // waits for the prefetch if it is still running
     ASSERT_TRUE(clip);
     EXPECT_EQ(Synth::Load("music_theme"), clip);
-    EXPECT_GT(Measure(clip->data(), clip->frequency()).peak, 0.0f) << "the real music, not a silence";
+    EXPECT_GT(Measure(clip->Floats(), clip->frequency()).peak, 0.0f) << "the real music, not a silence";
     auto direct = Synth::FromRecipeJson(*Resources::ReadFile("sounds/music_theme.json"), "music_theme");
     ASSERT_EQ(direct->samples(), clip->samples());
-    EXPECT_EQ(direct->data()[direct->samples() / 3], clip->data()[clip->samples() / 3]) << "made from the same recipe";
+    EXPECT_EQ(direct->Floats()[direct->samples() / 3], clip->Floats()[clip->samples() / 3]) << "made from the same recipe";
 
     // Unknown names start nothing; Load still reports them once.
     LogCapture log;
