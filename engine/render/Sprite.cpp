@@ -232,11 +232,13 @@ std::shared_ptr<Sprite> Sprite::FromSvgFileOnDemand(const std::string& path, con
                                                     float pixelsPerUnit, Vector2 pivot) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
     float dw = 0, dh = 0;
-    // A file that cannot be read is made at once, as an eager sprite would be: it shows the
-    // placeholder either way, and no panel waits for it.
-    if (!TextureCache::SvgSize(path, dw, dh) || !(dw > 0) || !(dh > 0))
-        return slicedBorder ? FromSvgFileSliced(path, *slicedBorder, pixelsPerUnit, pivot)
-                            : FromSvgFile(path, pixelsPerUnit, pivot);
+    // A file that cannot be read (logged) gives the placeholder square at once, as an eager
+    // sprite does, so nothing waits for a picture that cannot come.
+    if (!TextureCache::SvgSize(path, dw, dh) || !(dw > 0) || !(dh > 0)) {
+        auto s = Create(Texture::Placeholder(), {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
+        s->name_ = path;
+        return s;
+    }
     auto s = std::make_shared<Sprite>();
     s->name_ = path;
     s->pivot_ = pivot;
