@@ -203,6 +203,116 @@ void Sprite::ApplySliced(const SlicedRaster& raster) {
                raster.top / raster.scaleY};
 }
 
+namespace {
+// The texels SlicedSvg cuts a document of dw x dh into at `scale`, without rasterising: a sliced
+// sprite made on demand has its borders before its pixels. Kept in step with SlicedSvg.
+SlicedRaster SlicedShape(float dw, float dh, float scale, SpriteBorder b) {
+    SlicedRaster out;
+    float s = TextureCache::BucketScale(scale);
+    if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
+    const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
+    const int h = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f))));
+    out.scaleX = float(w) / dw;
+    out.scaleY = float(h) / dh;
+    auto texels = [](float inset, float perPixel, int side) {
+        return std::clamp(static_cast<int>(std::ceil(std::max(0.0f, inset) * perPixel - 1e-3f)), 0, side);
+    };
+    int l = texels(b.left, out.scaleX, w), r = texels(b.right, out.scaleX, w);
+    int t = texels(b.top, out.scaleY, h), bo = texels(b.bottom, out.scaleY, h);
+    if (l + r > w) r = w - l;
+    if (t + bo > h) bo = h - t;
+    out.left = float(l);
+    out.right = float(r);
+    out.top = float(t);
+    out.bottom = float(bo);
+    return out;
+}
+}  // namespace
+
+std::shared_ptr<Sprite> Sprite::FromSvgFileOnDemand(const std::string& path, const SpriteBorder* slicedBorder,
+                                                    float pixelsPerUnit, Vector2 pivot) {
+    if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
+    float dw = 0, dh = 0;
+    // A file that cannot be read (logged) gives the placeholder square at once, as an eager
+    // sprite does, so nothing waits for a picture that cannot come.
+    if (!TextureCache::SvgSize(path, dw, dh) || !(dw > 0) || !(dh > 0)) {
+        auto s = Create(Texture::Placeholder(), {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
+        s->name_ = path;
+        return s;
+    }
+    auto s = std::make_shared<Sprite>();
+    s->name_ = path;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->svgPath_ = path;
+    s->rect_ = {0, 0, dw, dh};
+    s->texture_ = Texture::Placeholder();
+    s->rasterScale_ = 0;
+    s->unmade_ = true;
+    s->rasterPending_ = true;   // a draw asks for no larger raster before the first one is up
+    if (slicedBorder) {
+        s->sliced_ = true;
+        s->askedBorder_ = *slicedBorder;
+        const SlicedRaster shape = SlicedShape(dw, dh, RasterScaleFor(pixelsPerUnit), *slicedBorder);
+        s->border_ = {shape.left / shape.scaleX, shape.bottom / shape.scaleY, shape.right / shape.scaleX,
+                      shape.top / shape.scaleY};
+    }
+    return s;
+}
+
+bool Sprite::rasterReady() const {
+    std::lock_guard lock(mutex_);
+    return !unmade_;
+}
+
+void Sprite::MakeRaster() {
+    float scale = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!unmade_ || making_) return;
+        making_ = true;
+        scale = RasterScaleFor(pixelsPerUnit_);
+    }
+    const std::string path = svgPath_;
+    const bool sliced = sliced_;
+    const SpriteBorder b = askedBorder_;
+    auto make = [path, scale, sliced, b] {
+        if (sliced) return TextureCache::SlicedSvg(path, scale, b.left, b.bottom, b.right, b.top);
+        SlicedRaster whole;
+        whole.texture = PreparedAtLeast(path, scale);
+        if (!whole.texture) whole.texture = TextureCache::Svg(path, scale);
+        return whole;
+    };
+    auto apply = [](const std::shared_ptr<Sprite>& self, const SlicedRaster& raster) {
+        std::lock_guard lock(self->mutex_);
+        self->unmade_ = false;
+        self->rasterPending_ = false;
+        // A raster that failed (logged) leaves the placeholder and is not asked for again.
+        if (raster.texture->isPlaceholder()) {
+            self->rasterScale_ = float(Texture::kMaxSide);
+            return;
+        }
+        TextureCache::QueueUpload(raster.texture);
+        if (self->sliced_) {
+            self->ApplySliced(raster);
+        } else {
+            self->texture_ = raster.texture;
+            self->rasterScale_ = raster.texture->width() / self->rect_.width;
+        }
+    };
+    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
+        apply(shared_from_this(), make());
+        return;
+    }
+    std::weak_ptr<Sprite> weak = weak_from_this();
+    RunInBackground([weak, make, apply] {
+        SlicedRaster raster = make();
+        MainThread::Post([weak, raster, apply] {
+            if (auto self = weak.lock()) apply(self, raster);
+        });
+    });
+}
+
 SpriteBorder Sprite::border() const {
     std::lock_guard lock(mutex_);
     return border_;

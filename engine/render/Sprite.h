@@ -39,6 +39,19 @@ public:
     static std::shared_ptr<Sprite> FromImageFile(const std::string& path, float pixelsPerUnit = 100,
                                                  Vector2 pivot = {0.5f, 0.5f});
 
+    // --- Art made on first need ---
+    // An SVG sprite (sliced by `slicedBorder` when given, as FromSvgFileSliced) whose shape is
+    // read from the file alone: size, pivot and borders are what the raster will give, so
+    // layout and hit rectangles are right before it exists. It holds no pixels until
+    // MakeRaster; before then it answers hits by its rectangle and must not be shown.
+    static std::shared_ptr<Sprite> FromSvgFileOnDemand(const std::string& path, const SpriteBorder* slicedBorder = nullptr,
+                                                       float pixelsPerUnit = 100, Vector2 pivot = {0.5f, 0.5f});
+    // Makes the raster FromSvgFile (or FromSvgFileSliced) would have started with: at once in
+    // deterministic runs and off the main thread, otherwise on the background rasteriser, when
+    // rasterReady turns true on the main thread. Asking again does nothing.
+    void MakeRaster();
+    bool rasterReady() const;   // true for every sprite not made on demand, and for a failed raster
+
     // --- Preparing art during a scene load (worker thread) ---
     // Rasterises the SVG files at the size FromSvgFile will ask for, spread over a few threads,
     // so the scene's build step finds them in the cache:
@@ -95,6 +108,8 @@ private:
     float rasterScale_ = 1;        // texture pixels per source pixel
     bool rasterPending_ = false;
     bool sliced_ = false;          // the raster holds only the borders (FromSvgFileSliced)
+    bool unmade_ = false;          // made on demand, raster not up yet
+    bool making_ = false;          // its raster was asked for
     SpriteBorder askedBorder_;     // sliced SVG: the insets asked for, document pixels
     SpriteBorder border_;          // sprite pixels
     SpriteBorder texelBorder_;     // texels of texture_

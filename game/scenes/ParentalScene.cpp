@@ -16,6 +16,7 @@
 #include "game/parental/TextsParental.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/ShellScenes.h"
+#include "game/shell/PanelPictures.h"
 
 using namespace engine;
 using namespace SceneKit;
@@ -32,11 +33,19 @@ std::shared_ptr<const AnimatorController> PartController(Ref<GameObject> part) {
     c->triggers = {"CloseTrigger"};
     AnimatorState open;
     open.name = "open";
-    open.onEnter = [part](Animator&) {
+    open.onEnter = [part](Animator& animator) {
         if (!part) return;
         Tweens::KillTweensOf(part->transform());
         part->transform()->SetLocalScale({0.85f, 0.85f, 0.85f});
-        Tweens::Scale(part->transform(), 1.0f, 0.25f, {.ease = Ease::OutBack});
+        // The pop waits for the pictures (the area is held back until they are up), and is
+        // dropped if the part closed meanwhile.
+        Ref<Animator> a(&animator);
+        PanelPictures::WhenReadyFor(part.get(), [part, a] {
+            if (!part || !a || a->currentState() != "open") return;
+            Tweens::KillTweensOf(part->transform());
+            part->transform()->SetLocalScale({0.85f, 0.85f, 0.85f});
+            Tweens::Scale(part->transform(), 1.0f, 0.25f, {.ease = Ease::OutBack});
+        });
     };
     AnimatorState closed;
     closed.name = "closed";
@@ -185,16 +194,21 @@ void BuildParentalArea(GameObject& menuCanvas) {
         if (ref) ref->CloseFromBackground();
     });
 
-    BuildNumberPad(*panel, *controller, ref);
-    BuildParentsMenu(*panel, *controller, ref);
+    {
+        ArtOnDemand later;   // the pad's and the parents' menu's pictures are made when the gate opens
+        BuildNumberPad(*panel, *controller, ref);
+        BuildParentsMenu(*panel, *controller, ref);
+    }
     panel->SetActive(false);
+    panel->AddComponent<PanelPictures>();   // added closed, so it first asks when the gate opens
 }
 
 }  // namespace
 
 void RegisterParentalParts() {
     AddMainMenuPart(BuildParentalArea);
-    AddMainMenuArt({"art/parental/btn_parental.svg", "art/parental/panel.svg", "art/parental/solution_box.svg",
-                    "art/parental/btn_digit.svg", "art/parental/panel_wide.svg", "art/parental/btn_link.svg",
-                    "art/parental/btn_social.svg"});
+    AddMainMenuArt({"art/parental/btn_parental.svg"});
+    AddMainMenuPanelArt({"art/parental/panel.svg", "art/parental/solution_box.svg", "art/parental/btn_digit.svg",
+                         "art/parental/panel_wide.svg", "art/parental/btn_link.svg", "art/parental/btn_social.svg",
+                         "art/shell/btn_close.svg"});
 }

@@ -11,6 +11,7 @@
 #include "game/rate/RateNativo.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/ShellScenes.h"
+#include "game/shell/PanelPictures.h"
 
 using namespace engine;
 using namespace SceneKit;
@@ -60,6 +61,7 @@ void BuildRateParts(GameObject& menuCanvas) {
         if (f) f->CloseRate();
     });
 
+    ArtOnDemand later;   // the prompt's pictures are made when it opens; it shows once they are up
     GameObject* card = PanelPicture("Card", *panel, "art/rate/panel.svg", {0, 0}, {1100, 720})->gameObject();
     card->GetComponent<Image>()->raycastTarget = true;  // a miss beside the buttons is not a tap on the veil
     GameObject* stars = Picture("Stars", *card, "art/rate/stars.svg", {0, 150}, {820, 219})->gameObject();
@@ -82,12 +84,13 @@ void BuildRateParts(GameObject& menuCanvas) {
         if (f) f->CloseRate();
     });
     panel->SetActive(false);
+    panel->AddComponent<PanelPictures>();   // added closed, so it first asks when the prompt opens
 }
 
 }  // namespace
 
 void RegisterRateParts() {
     AddMainMenuPart(BuildRateParts);
-    AddMainMenuArt({"art/rate/btn_menu_rate.svg", "art/rate/panel.svg", "art/rate/stars.svg", "art/rate/btn_rate.svg",
-                    "art/rate/btn_never.svg"});
+    AddMainMenuArt({"art/rate/btn_menu_rate.svg"});
+    AddMainMenuPanelArt({"art/rate/panel.svg", "art/rate/stars.svg", "art/rate/btn_rate.svg", "art/rate/btn_never.svg"});
 }

@@ -20,7 +20,15 @@ using namespace engine;
 
 namespace SceneKit {
 
+namespace {
+thread_local bool t_onDemand = false;
+}  // namespace
+
+ArtOnDemand::ArtOnDemand() : outer_(t_onDemand) { t_onDemand = true; }
+ArtOnDemand::~ArtOnDemand() { t_onDemand = outer_; }
+
 std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
+    if (t_onDemand) return Sprite::FromSvgFileOnDemand(file, nullptr, settings.pixelsPerUnit, settings.pivot);
     return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot);
 }
 
@@ -44,7 +52,8 @@ const SpriteBorder* PanelBorder(const std::string& file) {
 }
 
 std::shared_ptr<Sprite> SceneArt(const std::string& file) {
-    if (const SpriteBorder* b = PanelBorder(file)) return Sprite::FromSvgFileSliced(file, *b);
+    if (const SpriteBorder* b = PanelBorder(file))
+        return t_onDemand ? Sprite::FromSvgFileOnDemand(file, b) : Sprite::FromSvgFileSliced(file, *b);
     return Art(file);
 }
 

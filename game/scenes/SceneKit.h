@@ -60,6 +60,19 @@ const engine::SpriteBorder* PanelBorder(const std::string& file);
 // The sprite a scene draws `file` with: sliced for a panel, whole otherwise (prepare steps use
 // it so they make the raster the scene will ask for).
 std::shared_ptr<engine::Sprite> SceneArt(const std::string& file);
+// While one lives, Art and SceneArt on this thread make their sprites on demand (no raster
+// until asked for: Sprite::FromSvgFileOnDemand), e.g. around the building of a closed panel
+// whose PanelPictures makes them when it opens.
+class ArtOnDemand {
+public:
+    ArtOnDemand();
+    ~ArtOnDemand();
+    ArtOnDemand(const ArtOnDemand&) = delete;
+    ArtOnDemand& operator=(const ArtOnDemand&) = delete;
+
+private:
+    bool outer_;
+};
 
 // --- World objects ---
 // A sprite on the "Default" layer at a local position.

@@ -13,6 +13,7 @@
 #include "engine/input/BackKey.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UI.h"
@@ -25,6 +26,7 @@
 #include "game/shell/EventsManager.h"
 #include "game/shell/MainGame.h"
 #include "game/shell/MainMenu.h"
+#include "game/shell/PanelPictures.h"
 #include "game/shell/Settings.h"
 #include "game/shell/Splash_Lumidore.h"
 #include "game/scenes/SceneKit.h"
@@ -42,9 +44,13 @@ constexpr const char* kArt[] = {
     "art/shell/menu_bg.svg",
     "art/shell/btn_play.svg",       "art/shell/btn_settings.svg",    "art/shell/btn_close.svg",
     "art/shell/btn_home.svg",       "art/shell/btn_back.svg",        "art/shell/btn_dig.svg",
-    "art/shell/settings_panel.svg", "art/shell/switch_music_on.svg", "art/shell/switch_music_off.svg",
-    "art/shell/switch_sound_on.svg", "art/shell/switch_sound_off.svg", "art/shell/menu_dino.svg",
+    "art/shell/menu_dino.svg",
 };  // the curtains make their own pictures when they come down
+// The settings panel's pictures are made when it opens.
+constexpr const char* kSettingsArt[] = {
+    "art/shell/settings_panel.svg", "art/shell/switch_music_on.svg", "art/shell/switch_music_off.svg",
+    "art/shell/switch_sound_on.svg", "art/shell/switch_sound_off.svg",
+};
 constexpr const char* kJingle = "splash_jingle";
 constexpr const char* kMusic = "music_theme";
 constexpr const char* kClick = "click";
@@ -56,6 +62,7 @@ struct ShellParts {
     std::vector<std::function<void(GameObject&)>> services, menu;
     std::vector<std::function<void(GameObject&, MainGame&)>> root;
     std::vector<std::string> menuArt;  // registered before any load; read by the menu's prepare step
+    std::vector<std::string> menuPanelArt;   // likewise, for their sizes only
     std::vector<std::string> menuSounds;   // likewise
 };
 ShellParts& Parts() { return engine::Context::Current().Get<ShellParts>(); }
@@ -92,6 +99,10 @@ constexpr float kPlayBreath = 1.07f;
 ShellAssets MakeMenuAssets() {
     ShellAssets a = MakeShellAssets();
     for (const std::string& file : Parts().menuArt) a.art.push_back(SceneArt(file));
+    // Closed panels' art: its size only, so laying the panels out parses nothing on the main thread.
+    float w = 0, h = 0;
+    for (const char* file : kSettingsArt) (void)TextureCache::SvgSize(file, w, h);
+    for (const std::string& file : Parts().menuPanelArt) (void)TextureCache::SvgSize(file, w, h);
     for (const std::string& recipe : Parts().menuSounds) a.sounds.push_back(Synth::Load(recipe));
     // The menu's first text would otherwise search the system's fonts in its first frame.
     for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) FontFace::FindAhead(style);
@@ -155,6 +166,12 @@ void AddMainMenuPart(std::function<void(GameObject& menuCanvas)> part) {
 
 void AddMainMenuArt(std::vector<std::string> files) {
     auto& art = Parts().menuArt;
+    for (std::string& f : files)
+        if (std::find(art.begin(), art.end(), f) == art.end()) art.push_back(std::move(f));
+}
+
+void AddMainMenuPanelArt(std::vector<std::string> files) {
+    auto& art = Parts().menuPanelArt;
     for (std::string& f : files)
         if (std::find(art.begin(), art.end(), f) == art.end()) art.push_back(std::move(f));
 }
@@ -254,7 +271,9 @@ std::shared_ptr<const AnimatorController> SettingsPanelController(Ref<GameObject
         if (!panel) return;
         panel->SetActive(true);
         panel->transform()->SetLocalScale(Vector3::zero());
-        Tweens::Scale(panel->transform(), 1.0f, 0.35f, {.ease = Ease::OutBack});
+        PanelPictures::WhenReadyFor(panel.get(), [panel] {
+            if (panel) Tweens::Scale(panel->transform(), 1.0f, 0.35f, {.ease = Ease::OutBack});
+        });
     };
     c->states = {closed, open};
     c->transitions = {{"open", "closed", "open", 0}, {"close", "open", "closed", 0}};
@@ -330,6 +349,9 @@ void BuildMainMenu(Scene) {
     veil->AddComponent<Image>()->SetColor(Palette::WithAlpha(Palette::Outline, 0.55f));
     Button* veilButton = veil->AddComponent<Button>();
 
+    // Its pictures are made when it first opens; until then the panel stays at its opening's
+    // start (scale zero) and the veil alone shows, as in the opening's first frame.
+    ArtOnDemand later;
     GameObject* panel = PanelPicture("Panel", *settingsObject, "art/shell/settings_panel.svg", {0, 0}, {900, 760})->gameObject();
     Button* musicSwitch = MakeButton("MusicSwitch", *panel, "art/shell/switch_music_on.svg", {0, 150}, {460, 280});
     musicSwitch->GetComponent<Image>()->SetColor(Color::clear());  // the on/off pictures below show
@@ -362,6 +384,7 @@ void BuildMainMenu(Scene) {
     panel->AddComponent<BackKeyListener>()->onBack = closePanel;  // the back key closes it too
     veil->SetActive(false);
     panel->SetActive(false);
+    panel->AddComponent<PanelPictures>();   // added closed, so it first asks when the panel opens
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ void AddMainMenuPart(std::function<void(engine::GameObject& menuCanvas)> part);
 // The art such a part draws (its files, as it names them to the scene kit's art lookup): made in
 // the menu's prepare step, off the main thread, so the menu's first frame rasterises none of it.
 void AddMainMenuArt(std::vector<std::string> files);
+// The art of a part's closed panels, made only when the panel opens (see PanelPictures): the
+// menu's prepare step reads just their sizes, so the build parses none of them.
+void AddMainMenuPanelArt(std::vector<std::string> files);
 // Likewise the sound recipes of the parts added to the menu or the persistent root.
 void AddMainMenuSounds(std::vector<std::string> recipes);
 
