@@ -203,32 +203,6 @@ void Sprite::ApplySliced(const SlicedRaster& raster) {
                raster.top / raster.scaleY};
 }
 
-namespace {
-// The texels SlicedSvg cuts a document of dw x dh into at `scale`, without rasterising: a sliced
-// sprite made on demand has its borders before its pixels. Kept in step with SlicedSvg.
-SlicedRaster SlicedShape(float dw, float dh, float scale, SpriteBorder b) {
-    SlicedRaster out;
-    float s = TextureCache::BucketScale(scale);
-    if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
-    const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
-    const int h = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f))));
-    out.scaleX = float(w) / dw;
-    out.scaleY = float(h) / dh;
-    auto texels = [](float inset, float perPixel, int side) {
-        return std::clamp(static_cast<int>(std::ceil(std::max(0.0f, inset) * perPixel - 1e-3f)), 0, side);
-    };
-    int l = texels(b.left, out.scaleX, w), r = texels(b.right, out.scaleX, w);
-    int t = texels(b.top, out.scaleY, h), bo = texels(b.bottom, out.scaleY, h);
-    if (l + r > w) r = w - l;
-    if (t + bo > h) bo = h - t;
-    out.left = float(l);
-    out.right = float(r);
-    out.top = float(t);
-    out.bottom = float(bo);
-    return out;
-}
-}  // namespace
-
 std::shared_ptr<Sprite> Sprite::FromSvgFileOnDemand(const std::string& path, const SpriteBorder* slicedBorder,
                                                     float pixelsPerUnit, Vector2 pivot) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
@@ -253,7 +227,8 @@ std::shared_ptr<Sprite> Sprite::FromSvgFileOnDemand(const std::string& path, con
     if (slicedBorder) {
         s->sliced_ = true;
         s->askedBorder_ = *slicedBorder;
-        const SlicedRaster shape = SlicedShape(dw, dh, RasterScaleFor(pixelsPerUnit), *slicedBorder);
+        const SlicedRaster shape = TextureCache::SlicedShape(dw, dh, RasterScaleFor(pixelsPerUnit), slicedBorder->left,
+                                                             slicedBorder->bottom, slicedBorder->right, slicedBorder->top);
         s->border_ = {shape.left / shape.scaleX, shape.bottom / shape.scaleY, shape.right / shape.scaleX,
                       shape.top / shape.scaleY};
     }

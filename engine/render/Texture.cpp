@@ -779,19 +779,11 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     return Store(k, std::move(t));
 }
 
-SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top) {
-    // A few texels of the flat middle: enough for filtering on the device to read only middle.
-    constexpr int kMiddle = 4;
+SlicedRaster TextureCache::SlicedShape(float dw, float dh, float scale, float left, float bottom, float right, float top) {
     SlicedRaster out;
-    float dw = 0, dh = 0;
-    if (!SvgSize(path, dw, dh)) {
-        out.texture = Texture::Placeholder();
-        return out;
-    }
     // The whole raster's size, as Svg makes it: the borders are cut from that grid.
     const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
-    const float bucket = exact ? scale : BucketScale(scale);
-    float s = bucket;
+    float s = exact ? scale : BucketScale(scale);
     if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
     const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
     const int hh = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f))));
@@ -804,11 +796,28 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
     int t = texels(top, out.scaleY, hh), b = texels(bottom, out.scaleY, hh);
     if (l + r > w) r = w - l;
     if (t + b > hh) b = hh - t;
-    const int mx = std::min(kMiddle, w - l - r), my = std::min(kMiddle, hh - t - b);
     out.left = float(l);
     out.right = float(r);
     out.top = float(t);
     out.bottom = float(b);
+    return out;
+}
+
+SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top) {
+    // A few texels of the flat middle: enough for filtering on the device to read only middle.
+    constexpr int kMiddle = 4;
+    float dw = 0, dh = 0;
+    if (!SvgSize(path, dw, dh)) {
+        SlicedRaster out;
+        out.texture = Texture::Placeholder();
+        return out;
+    }
+    SlicedRaster out = SlicedShape(dw, dh, scale, left, bottom, right, top);
+    const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
+    const float bucket = exact ? scale : BucketScale(scale);
+    const int w = int(std::lround(out.scaleX * dw)), hh = int(std::lround(out.scaleY * dh));
+    const int l = int(out.left), r = int(out.right), t = int(out.top), b = int(out.bottom);
+    const int mx = std::min(kMiddle, w - l - r), my = std::min(kMiddle, hh - t - b);
     const int sw = std::max(1, l + mx + r), sh = std::max(1, t + my + b);
     const std::string full = ResolveContentPath(path);
     char key[96];

@@ -134,6 +134,9 @@ public:
     // out to whole texels) and a few texels of its middle: each border texel is the whole
     // raster's own, drawn by the same rasteriser at the same offset, so a sliced picture matches it.
     static SlicedRaster SlicedSvg(const std::string& path, float scale, float left, float bottom, float right, float top);
+    // The borders and texel scales SlicedSvg cuts a dw x dh document into at `scale`, without
+    // rasterising (no texture): a sprite can have its borders before its pixels.
+    static SlicedRaster SlicedShape(float dw, float dh, float scale, float left, float bottom, float right, float top);
     // The file rasterised at width x height, a tile of at most `tile` texels a side at a time
     // (row by row, left to right), each handed to `each` in straight alpha: the whole raster is
     // never in memory at once. Not cached. False (logged) when the file cannot be drawn.
