@@ -100,6 +100,8 @@ std::shared_ptr<Texture> PreparedAtLeast(const std::string& path, float scale) {
 }
 }  // namespace
 
+void Sprite::QueueOnRasteriser(std::function<void()> job) { RunInBackground(std::move(job)); }
+
 float Sprite::RasterScaleFor(float pixelsPerUnit) {
     // The cache rounds it to its buckets, or keeps it for large art (TextureCache::ScaleFor).
     return ScreenPpu().load() / (pixelsPerUnit > 0 ? pixelsPerUnit : 100);

@@ -2,6 +2,7 @@
 // SVG sprites keep their source and are rasterised at the size the camera shows them: the draw
 // path asks for the on-screen scale and the sprite moves to a larger raster when it needs one.
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,9 @@ public:
     // so the scene's build step finds them in the cache:
     //   SceneDefinition{2, "DigGame", [] { Sprite::PrepareSvgFiles({"art/earth.svg", ...}); }, Build}
     static void PrepareSvgFiles(const std::vector<std::string>& paths, float pixelsPerUnit = 100);
+    // Work queued on the background rasteriser, which runs its jobs one at a time in order
+    // (larger rasters, pictures made on demand).
+    static void QueueOnRasteriser(std::function<void()> job);
     static float RasterScaleFor(float pixelsPerUnit);   // texture pixels per document pixel
 
     // Screen pixels per world unit of the main camera (the platform updates it when the

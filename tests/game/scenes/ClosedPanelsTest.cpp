@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,10 +99,15 @@ TEST_F(ClosedPanelsTest, AClosedPanelHoldsNoPixelsAndOpensWithEveryPictureMade) 
 
 TEST_F(ClosedPanelsTest, WhileItsPicturesAreMadeTheGateIsHeldAndATapOnItDoesNothing) {
     SceneManager::SetDeterministicLoads(false);
-    // A large raster ahead of the gate's on the background rasteriser, so its pictures are
-    // surely still on their way while the test taps.
-    auto ahead = Sprite::FromSvgFile("art/shell/menu_bg.svg");
-    ahead->RequestScreenScale(4000);
+    // The background rasteriser is kept busy until the taps are done, so the gate's pictures
+    // are surely still on their way while the test taps.
+    struct Hold {
+        std::promise<void> release;
+        bool done = false;
+        void Release() { if (!done) release.set_value(), done = true; }
+        ~Hold() { Release(); }   // a failed assertion must not leave the rasteriser waiting
+    } hold;
+    Sprite::QueueOnRasteriser([released = hold.release.get_future().share()] { released.wait(); });
 
     ASSERT_TRUE(ParentalGate::OpenParentsMenu());
     GameObject* gate = Root(ParentalNames::kPanel);
@@ -114,6 +120,7 @@ TEST_F(ClosedPanelsTest, WhileItsPicturesAreMadeTheGateIsHeldAndATapOnItDoesNoth
     EXPECT_EQ(controller->solution->text(), "") << "the digit waited for its picture";
     world.Seconds(0.5);
     EXPECT_TRUE(gate->activeSelf()) << "nor did its close button";
+    hold.Release();
 
     bool shownHalfMade = false;
     for (int i = 0; i < 2000 && Unmade(gate) > 0; ++i) {
