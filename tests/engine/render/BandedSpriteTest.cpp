@@ -125,3 +125,21 @@ TEST_F(BandedFixture, ShowsTheWholeRastersPixelsAtEverySize) {
         EXPECT_EQ(wrong, 0) << "first at x=" << first % kScreenW << " y=" << first / kScreenW;
     }
 }
+
+// Once on the device the raster lets go of its CPU copy, as a whole one does; read again, it is
+// made again as the same borders, not as the whole picture.
+TEST_F(BandedFixture, LetsGoOfItsPixelsOnceDrawnAndMakesTheSameOnesAgain) {
+    Sprite::SetScreenPixelsPerUnit(kPixelsPerUnit);
+    auto banded = Sprite::FromSvgFileSliced(Write("sky.svg", kSkySvg), {200, 0, 200, 62}, kPixelsPerUnit);
+    const auto tex = banded->texture();
+    std::vector<std::uint32_t> before;
+    for (int y = 0; y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x) before.push_back(tex->GetPixel(x, y));
+    (void)Draw(banded, {0, 0}, 1);
+    EXPECT_EQ(tex->cpuBytes(), 0u);
+    std::size_t differ = 0, i = 0;
+    for (int y = 0; y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x) differ += tex->GetPixel(x, y) != before[i++];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(tex->cpuBytes(), 0u);
+}

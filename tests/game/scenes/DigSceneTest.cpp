@@ -211,8 +211,8 @@ TEST_F(DigSceneShapesTest, EveryScreenShapeIsCoveredAndKeepsTheDigOnScreen) {
         // earth): drawn by itself over a clear colour no art uses, it leaves none.
         GameObject* skyObject = GameObject::Find("Sky");
         ASSERT_NE(skyObject, nullptr);
-        for (Renderer* r : GameObject::FindObjectsOfType<Renderer>())
-            if (r->gameObject() != skyObject) r->SetEnabled(false);
+        for (Renderer* renderer : GameObject::FindObjectsOfType<Renderer>())
+            if (renderer->gameObject() != skyObject) renderer->SetEnabled(false);
         Camera::main()->SetBackgroundColor(Color(1, 0, 1, 1));
         world.Frame();
         const int iw = int(w), ih = int(h);
