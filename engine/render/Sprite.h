@@ -84,6 +84,7 @@ public:
     SpriteBorder border() const;
     void SetBorder(SpriteBorder b);   // bitmap sprites (an SVG one is sliced by FromSvgFileSliced)
     bool hasBorder() const;
+    bool sliced() const { return sliced_; }   // an SVG whose raster holds its borders only
     // The middle piece's texture coordinates (left, top, right, bottom), inside uv().
     void innerUv(float& u0, float& v0, float& u1, float& v1) const;
 

@@ -28,6 +28,7 @@ public:
     void Render(DrawList& list) override;
 
 private:
+    void RenderSliced(DrawList& list, const Matrix4x4& m);
     std::shared_ptr<Sprite> sprite_;
     Color color_{1, 1, 1, 1};
     bool flipX_ = false, flipY_ = false;

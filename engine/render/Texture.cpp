@@ -330,9 +330,21 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, const std::strin
     return t;
 }
 
+namespace {
+bool RedrawSlices(const std::string& full, const std::string& name, const std::vector<int>& slices, std::vector<std::uint32_t>& out);
+}  // namespace
+
 void Texture::RestorePixels() const {
     std::lock_guard lock(pixelMutex_);
     if (!released_) return;
+    if (!slices_.empty()) {
+        std::vector<std::uint32_t> again;
+        if (RedrawSlices(source_, name_, slices_, again) && again.size() == static_cast<std::size_t>(width_) * height_) pixels_.swap(again);
+        else pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);   // the file went away: logged
+        g_cpuBytes += Bytes(width_, height_);
+        released_ = false;
+        return;
+    }
     auto again = FromSvgFile(source_, width_, height_);
     if (again->width() == width_ && again->height() == height_ && !again->isPlaceholder()) pixels_.swap(again->pixels_);
     else {   // the file went away: logged above
@@ -830,14 +842,35 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
         out.texture = std::move(cached);
         return out;
     }
-    double ddw = 0, ddh = 0;
-    RsvgHandle* h = OpenSvgFile(full, path, ddw, ddh);
-    if (!h) {
+    const std::vector<int> slices{w, hh, l, b, r, t, mx, my};
+    std::vector<std::uint32_t> px;
+    if (!RedrawSlices(full, path, slices, px)) {
         out.texture = Texture::Placeholder();
         return out;
     }
     auto tex = std::make_shared<Texture>(sw, sh, path);
-    std::uint32_t* px = tex->mutablePixels();
+    tex->pixels_.swap(px);
+    // Once on the device its CPU copy goes, as a whole raster's does; read again (an alpha hit
+    // test), it is made again as the same borders.
+    tex->source_ = full;
+    tex->slices_ = slices;
+    tex->releasable_ = true;
+    out.texture = Store(k, std::move(tex));
+    return out;
+}
+
+namespace {
+// The borders of the raster Svg makes at the whole size slices[0] x slices[1], straight alpha.
+bool RedrawSlices(const std::string& full, const std::string& name, const std::vector<int>& slices, std::vector<std::uint32_t>& out) {
+    if (slices.size() != 8) return false;
+    const int w = slices[0], hh = slices[1], l = slices[2], b = slices[3], r = slices[4], t = slices[5], mx = slices[6],
+              my = slices[7];
+    const int sw = std::max(1, l + mx + r), sh = std::max(1, t + my + b);
+    double ddw = 0, ddh = 0;
+    RsvgHandle* h = OpenSvgFile(full, name, ddw, ddh);
+    if (!h) return false;
+    out.assign(static_cast<std::size_t>(sw) * sh, 0u);
+    std::uint32_t* px = out.data();
     GError* err = nullptr;
     bool ok = true;
     // Each quadrant is the whole document drawn at the whole raster's size into a surface of
@@ -868,17 +901,14 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
         }
     g_object_unref(h);
     if (!ok) {
-        Log::Error("SVG '" + path + "' could not be drawn: " + (err ? err->message : "no memory for its borders"));
+        Log::Error("SVG '" + name + "' could not be drawn: " + (err ? err->message : "no memory for its borders"));
         if (err) g_error_free(err);
-        out.texture = Texture::Placeholder();
-        return out;
+        return false;
     }
-    Unpremultiply(px, static_cast<std::size_t>(sw) * sh);
-    // The raster is small: it keeps its pixels (alpha hit tests read them) instead of being
-    // made again from the file, which would give the whole picture.
-    out.texture = Store(k, std::move(tex));
-    return out;
+    Unpremultiply(px, out.size());
+    return true;
 }
+}  // namespace
 
 bool TextureCache::SvgSize(const std::string& path, float& width, float& height) {
     std::string full = ResolveContentPath(path);

@@ -94,6 +94,10 @@ private:
     friend class TextureCache;
     mutable std::vector<std::uint32_t> pixels_;
     std::string source_;               // SVG file the pixels can be made again from
+    // A raster of an SVG's borders (TextureCache::SlicedSvg) is made again as that: the whole
+    // raster's width and height, then the borders' texels (left, bottom, right, top) and the
+    // middle's (across, down). Empty for a whole raster.
+    std::vector<int> slices_;
     bool releasable_ = false;
     mutable std::atomic<bool> released_{false};
     mutable std::mutex pixelMutex_;

@@ -44,6 +44,9 @@ constexpr float kArtPixelsPerUnit = 108;     // scenery is drawn at 1920x1080 fo
 // widest screen (21:9 shows 23.3 units), and the tallest (4:3 shows 13.3 units of height) sees
 // sky above the grass and sand under the base.
 constexpr float kSceneryScale = 1.2f;
+// The sky's rows that carry detail (its lowest hill ends at 215 of 1080), with a margin for
+// antialiasing; left and right together are its whole width, so nothing across is stretched.
+constexpr SpriteBorder kSkyDetail{.left = 1080, .bottom = 0, .right = 1080, .top = 222};
 constexpr float kFieldWidth = 20 * kSceneryScale;
 constexpr float kFieldHeight = 6.5f * kSceneryScale;
 constexpr float kFieldCentreY = -0.1f;      // from under the base up to the grass
@@ -101,7 +104,9 @@ Assets MakeAssets() {
     // The patch is sized for the species at build, so it makes its own cover then.
     a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kTopCoverArt);
     a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kMiddleCoverArt);
-    a.sky = Art("art/dig/sky.svg", kScenery);
+    // The sky's clouds and hills fill its top fifth; below them it is one flat green (under the
+    // earth on every screen shape), kept as a few rows stretched instead of a screenful of texels.
+    a.sky = Sprite::FromSvgFileSliced("art/dig/sky.svg", kSkyDetail, kArtPixelsPerUnit);
     a.bed = Art("art/dig/earth_bed.svg", kScenery);
     a.grass = Art("art/dig/grass_edge.svg", kScenery);
     a.base = Art("art/dig/base.svg", kScenery);

@@ -87,7 +87,10 @@ SceneKit::PreparedAssets<Assets> g_prepared;
 Assets MakeAssets() {
     const ArtSettings scenery{.pixelsPerUnit = kSceneryPixelsPerUnit};
     Assets a;
-    a.sky = Art("art/eat/sky.svg", scenery);
+    // Below its last hill (590 of 1080) the sky is one flat green: those rows are a few texels
+    // stretched. Left and right together are its whole width, so nothing across is stretched.
+    a.sky = Sprite::FromSvgFileSliced("art/eat/sky.svg", {.left = 1080, .bottom = 0, .right = 1080, .top = 596},
+                                      kSceneryPixelsPerUnit);
     a.ground = Art("art/eat/ground.svg", scenery);
     a.fence = Art("art/eat/fence.svg", scenery);
     a.base = Art("art/eat/base.svg", scenery);

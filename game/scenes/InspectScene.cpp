@@ -63,7 +63,11 @@ Assets MakeAssets() {
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
     }
     for (const std::string& file : MuseumContent::ArtOf({}, sets)) a.art.push_back(Art(file, {MuseumContent::kPixelsPerUnit}));
-    a.hall = Art("art/museum/hall_wall.svg", {kHallPixelsPerUnit});
+    // Between the pillars' rounded ends (205 to 835 of 1100) the hall's wall and pillars run
+    // straight down: those rows are a few texels stretched. Left and right together are its
+    // whole width, so nothing across is stretched.
+    a.hall = Sprite::FromSvgFileSliced("art/museum/hall_wall.svg", {.left = 1100, .bottom = 270, .right = 1100, .top = 210},
+                                       kHallPixelsPerUnit);
     a.frameLeaf = Art("art/museum/frame_leaf.svg", {MuseumContent::kPixelsPerUnit});
     a.frameEgg = Art("art/museum/frame_egg.svg", {MuseumContent::kPixelsPerUnit});
     a.beam = Art("art/museum/light_beam.svg", {MuseumContent::kPixelsPerUnit});

@@ -51,12 +51,19 @@ struct Assets {
 SceneKit::PreparedAssets<Assets> g_prepared;
 
 constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
+// The wall's rows that differ from the stripes above them: its skirting's stroke starts at 687 of
+// 1080, and a margin keeps antialiasing out of the stretch. The top rows are kept too: a raster a
+// fraction of a texel taller than the picture leaves its first row part clear. Left and right
+// together are its whole width, so nothing across is stretched.
+constexpr SpriteBorder kWallDetail{.left = 1296, .bottom = 396, .right = 1296, .top = 8};
 
 std::shared_ptr<Sprite> BoneSprite(const std::string& art) { return Art(art, {.pixelsPerUnit = kBonePixelsPerUnit}); }
 
 Assets MakeAssets() {
     Assets a;
-    a.wall = Art("art/puzzle/wall.svg", kScenery);
+    // Above its skirting the wall's stripes run straight down: those rows are kept as a few
+    // texels stretched, and only the skirting and its panels as the texels they need.
+    a.wall = Sprite::FromSvgFileSliced("art/puzzle/wall.svg", kWallDetail, kArtPixelsPerUnit);
     a.ground = Art("art/puzzle/ground.svg", kScenery);
     a.peana = Art("art/puzzle/peana.svg", kScenery);
     a.shadow = Art("art/puzzle/peana_shadow.svg", kScenery);

@@ -8,6 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/dig/Bone.h"
 #include "game/dig/DigGame.h"
@@ -206,6 +207,22 @@ TEST_F(DigSceneShapesTest, EveryScreenShapeIsCoveredAndKeepsTheDigOnScreen) {
         if (size.w == 2048) {
             EXPECT_TRUE(Screenshot("dig_4_3.png"));
         }
+        // The sky alone covers the view, its flat part too (a few rows stretched under the
+        // earth): drawn by itself over a clear colour no art uses, it leaves none.
+        GameObject* skyObject = GameObject::Find("Sky");
+        ASSERT_NE(skyObject, nullptr);
+        for (Renderer* renderer : GameObject::FindObjectsOfType<Renderer>())
+            if (renderer->gameObject() != skyObject) renderer->SetEnabled(false);
+        Camera::main()->SetBackgroundColor(Color(1, 0, 1, 1));
+        world.Frame();
+        const int iw = int(w), ih = int(h);
+        auto clear = [&](int x, int y) { return Rgb({float(x), float(y)}) == std::array<int, 3>{0xFF, 0, 0xFF}; };
+        int gaps = 0;
+        for (int y = 0; y < ih; y += 7)
+            for (int x = 0; x < iw; x += 7) gaps += clear(x, y);
+        for (int x = 0; x < iw; ++x) gaps += clear(x, 0) + clear(x, ih - 1);
+        for (int y = 0; y < ih; ++y) gaps += clear(0, y) + clear(iw - 1, y);
+        EXPECT_EQ(gaps, 0) << "the clear colour shows through the sky";
     }
 }
 
