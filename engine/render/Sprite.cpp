@@ -70,6 +70,24 @@ private:
 
 void RunInBackground(std::function<void()> job) { Context::Current().Get<BackgroundRaster>().Push(std::move(job)); }
 
+// A raster made by `make` and handed to `apply(sprite, raster)` on the main thread: at once in a
+// deterministic run or when asked from a worker (a scene's prepare step), otherwise on the
+// background rasteriser, the sprite showing what it has until the new raster is ready.
+template <class Make, class Apply>
+void MakeThenApply(const std::shared_ptr<Sprite>& sprite, Make make, Apply apply) {
+    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
+        apply(sprite, make());
+        return;
+    }
+    std::weak_ptr<Sprite> weak = sprite;
+    RunInBackground([weak, make = std::move(make), apply = std::move(apply)] {
+        auto raster = make();
+        MainThread::Post([weak, raster = std::move(raster), apply] {
+            if (auto self = weak.lock()) apply(self, raster);
+        });
+    });
+}
+
 // The largest raster of each SVG file a scene's prepare step made because the file is shown
 // larger than it is first made, while a sprite holds it: a sprite made of that file in the
 // scene's build starts from it instead of from a smaller raster its first frame would outgrow.
@@ -277,17 +295,7 @@ void Sprite::MakeRaster() {
             self->rasterScale_ = raster.texture->width() / self->rect_.width;
         }
     };
-    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
-        apply(shared_from_this(), make());
-        return;
-    }
-    std::weak_ptr<Sprite> weak = weak_from_this();
-    RunInBackground([weak, make, apply] {
-        SlicedRaster raster = make();
-        MainThread::Post([weak, raster, apply] {
-            if (auto self = weak.lock()) apply(self, raster);
-        });
-    });
+    MakeThenApply(shared_from_this(), make, apply);
 }
 
 SpriteBorder Sprite::border() const {
@@ -361,34 +369,26 @@ void Sprite::RequestScreenScale(float screenPixelsPerWorldUnit) {
         RequestSlicedScale(bucket);
         return;
     }
-    auto apply = [](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex, float s) {
+    auto apply = [bucket](const std::shared_ptr<Sprite>& self, std::shared_ptr<Texture> tex) {
         std::lock_guard lock(self->mutex_);
         self->rasterPending_ = false;
-        if (s <= self->rasterScale_) return;
+        if (bucket <= self->rasterScale_) return;
         // A raster that failed (logged once) is not asked for again: the sprite keeps the
         // one it has.
         if (!tex->isPlaceholder()) {
             TextureCache::QueueUpload(tex);
             self->texture_ = std::move(tex);
         }
-        self->rasterScale_ = s;
+        self->rasterScale_ = bucket;
     };
-    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
-        auto tex = TextureCache::Svg(svgPath_, bucket);
-        if (!MainThread::IsMainThread() && !tex->isPlaceholder()) RememberPrepared(svgPath_, tex, bucket);
-        apply(shared_from_this(), std::move(tex), bucket);
-        return;
-    }
-    // On the desktop a larger raster is made on the background worker; the old one shows
-    // until it is ready.
-    std::weak_ptr<Sprite> weak = weak_from_this();
-    std::string path = svgPath_;
-    RunInBackground([weak, path, bucket, apply] {
+    // Made for a scene's prepare step (on its worker), the raster is remembered for the build.
+    const bool forPrepare = !MainThread::IsMainThread();
+    auto make = [path = svgPath_, bucket, forPrepare] {
         auto tex = TextureCache::Svg(path, bucket);
-        MainThread::Post([weak, tex, bucket, apply] {
-            if (auto self = weak.lock()) apply(self, tex, bucket);
-        });
-    });
+        if (forPrepare && !tex->isPlaceholder()) RememberPrepared(path, tex, bucket);
+        return tex;
+    };
+    MakeThenApply(shared_from_this(), make, apply);
 }
 
 // As RequestScreenScale, for a raster of the borders only.
@@ -404,22 +404,10 @@ void Sprite::RequestSlicedScale(float bucket) {
             self->rasterScale_ = raster.scaleX;
         }
     };
-    const SpriteBorder b = askedBorder_;
-    auto make = [b](const std::string& path, float scale) {
-        return TextureCache::SlicedSvg(path, scale, b.left, b.bottom, b.right, b.top);
+    auto make = [path = svgPath_, bucket, b = askedBorder_] {
+        return TextureCache::SlicedSvg(path, bucket, b.left, b.bottom, b.right, b.top);
     };
-    if (SceneManager::deterministicLoads() || !MainThread::IsMainThread()) {
-        apply(shared_from_this(), make(svgPath_, bucket));
-        return;
-    }
-    std::weak_ptr<Sprite> weak = weak_from_this();
-    std::string path = svgPath_;
-    RunInBackground([weak, path, bucket, apply, make] {
-        SlicedRaster raster = make(path, bucket);
-        MainThread::Post([weak, raster, apply] {
-            if (auto self = weak.lock()) apply(self, raster);
-        });
-    });
+    MakeThenApply(shared_from_this(), make, apply);
 }
 
 const std::vector<Vector2>& Sprite::outline() const {
