@@ -1,4 +1,5 @@
-// Start-up and memory, headless on the software renderer at 1920x1080: time from entering main
+// Start-up and memory, headless on the software renderer at 1920x1080 (DM_BENCH_SIZE=WxH for
+// another screen, e.g. the game's own default 1280x720): time from entering main
 // to the first drawn frame with content, then the peak resident memory at the menu, in the dig
 // and at the celebration, with a breakdown of what holds it: textures (pixel bytes the cache
 // keeps), other textures (live pixels outside the cache: scratch tiles, flat colours), device
@@ -37,7 +38,7 @@ double StatusMb(const char* key) {
     return 0;
 }
 
-constexpr int kWidth = 1920, kHeight = 1080;
+int kWidth = 1920, kHeight = 1080;
 
 struct Memory {
     double peak, textures, otherTextures, device, frame, audio, freeHeap, files, anon;
@@ -72,6 +73,10 @@ void Print(const char* scene, const Memory& m) {
 
 int main(int argc, char** argv) {
     const auto start = SteadyClock::now();
+    if (const char* size = std::getenv("DM_BENCH_SIZE")) {
+        int w = 0, h = 0;
+        if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192) kWidth = w, kHeight = h;
+    }
     BoundAllocatorArenas();   // as the game's start-up does
     std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
     if (content.empty()) content = "content";
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     PrintLargest("celebration");
     if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
 
+    std::printf("screen %dx%d\n", kWidth, kHeight);
     std::printf("first frame with content: %.1f ms after entering main\n", firstFrameMs);
     Print("menu", menu);
     Print("dig", dig);

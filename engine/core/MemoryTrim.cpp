@@ -55,10 +55,11 @@ void TrimCaches() {
 void BoundAllocatorArenas() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
-    // Pixel buffers (megabytes each) map pages of their own and hand them back when freed;
-    // left to itself the allocator raises this bound after the first such free and keeps
-    // every later raster's pages in the heap once it is gone.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Pixel buffers (a quarter megabyte and more: at 720p most art is under a megabyte) map
+    // pages of their own and hand them back when freed; left to itself the allocator raises
+    // this bound after the first such free and keeps every later raster's pages in the heap
+    // once it is gone.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
 #endif
 }
 
