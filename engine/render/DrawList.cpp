@@ -695,6 +695,19 @@ void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* sr
                 for (int x = piece.x0; x < piece.x1; x += kRun) {
                     const int n = std::min(kRun, piece.x1 - x);
                     std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
+                    // Texels step in a straight line: when the run's first and last both lie
+                    // inside the picture, every one between does, and none needs clamping.
+                    const std::int64_t fuLast = fu + du * (n - 1), fvLast = fv + dv * (n - 1);
+                    const auto inside = [](std::int64_t f, int lo, int hi) { return (f >> 16) >= lo && (f >> 16) <= hi; };
+                    if (srcPitch % 4 == 0 && inside(fu, rx0, rx1) && inside(fuLast, rx0, rx1) && inside(fv, ry0, ry1) && inside(fvLast, ry0, ry1)) {
+                        const auto* picture = reinterpret_cast<const std::uint32_t*>(src);
+                        const std::size_t stride = std::size_t(srcPitch) / 4;
+                        for (int i = 0; i < n; ++i, fu += du, fv += dv)
+                            run[i] = picture[std::size_t(fv >> 16) * stride + std::size_t(fu >> 16)];
+                        if (colour) ModulateLikeCopy(run, n, tint);
+                        BlendLikeCopy(out + x, run, n);
+                        continue;
+                    }
                     for (int i = 0; i < n; ++i, fu += du, fv += dv) {
                         const int tx = std::clamp(int(fu >> 16), rx0, rx1);
                         const int ty = std::clamp(int(fv >> 16), ry0, ry1);
