@@ -655,69 +655,77 @@ void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* sr
     if (colour) tint = (*colour & 0xFF000000u) | ((*colour & 0xFFu) << 16) | (*colour & 0xFF00u) | ((*colour >> 16) & 0xFFu);
     constexpr int kRun = 256;
     std::uint32_t run[kRun];
-    for (int y = y0; y < y1; ++y) {
-        std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
-        if (scaledOnly) {
-            const int ty = rows_[std::size_t(y - box.y)];
-            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
-            for (int x = x0; x < x1; x += kRun) {
-                const int n = std::min(kRun, x1 - x);
-                const int* col = columns_.data() + (x - bx0);
-                for (int i = 0; i < n; ++i) run[i] = in[col[i]];
-                if (colour) ModulateLikeCopy(run, n, tint);
-                BlendLikeCopy(out + x, run, n);
-            }
-            continue;
-        }
-        TurnedSpan sp[2];
-        for (int t = 0; t < 2; ++t) {
-            sp[t] = {0, 0};
-            if (!tris[t].valid) continue;
-            const TurnedSpan row = tris[t].Row(y);
-            sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
-            if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
-        }
-        for (int t = 0; t < 2; ++t) {
-            if (sp[t].x1 <= sp[t].x0) continue;
-            const TurnedTriangle& tri = tris[t];
-            // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
-            constexpr double kOne = 65536.0;
-            const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
-            const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
-            const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
-            // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
-            TurnedSpan pieces[2] = {{std::max(sp[t].x0, x0), std::min(sp[t].x1, x1)}, {0, 0}};
-            if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
-                pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
-                pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
-            }
-            for (const TurnedSpan& piece : pieces)
-                for (int x = piece.x0; x < piece.x1; x += kRun) {
-                    const int n = std::min(kRun, piece.x1 - x);
-                    std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
-                    // Texels step in a straight line: when the run's first and last both lie
-                    // inside the picture, every one between does, and none needs clamping.
-                    const std::int64_t fuLast = fu + du * (n - 1), fvLast = fv + dv * (n - 1);
-                    const auto inside = [](std::int64_t f, int lo, int hi) { return (f >> 16) >= lo && (f >> 16) <= hi; };
-                    if (srcPitch % 4 == 0 && inside(fu, rx0, rx1) && inside(fuLast, rx0, rx1) && inside(fv, ry0, ry1) && inside(fvLast, ry0, ry1)) {
-                        const auto* picture = reinterpret_cast<const std::uint32_t*>(src);
-                        const std::size_t stride = std::size_t(srcPitch) / 4;
-                        for (int i = 0; i < n; ++i, fu += du, fv += dv)
-                            run[i] = picture[std::size_t(fv >> 16) * stride + std::size_t(fu >> 16)];
-                        if (colour) ModulateLikeCopy(run, n, tint);
-                        BlendLikeCopy(out + x, run, n);
-                        continue;
-                    }
-                    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
-                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
-                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
-                        std::uint32_t p;
-                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
-                        run[i] = p;
-                    }
+    // A turned picture is walked in strips of screen columns: along a row its texels cross
+    // many texture rows, and the next row comes back to nearly the same ones while they are
+    // still in the cache.
+    constexpr int kStrip = 128;
+    const int strip = scaledOnly ? x1 - x0 : kStrip;
+    for (int cx0 = x0; cx0 < x1; cx0 += strip) {
+        const int cx1 = std::min(x1, cx0 + strip);
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
+            if (scaledOnly) {
+                const int ty = rows_[std::size_t(y - box.y)];
+                const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+                for (int x = cx0; x < cx1; x += kRun) {
+                    const int n = std::min(kRun, cx1 - x);
+                    const int* col = columns_.data() + (x - bx0);
+                    for (int i = 0; i < n; ++i) run[i] = in[col[i]];
                     if (colour) ModulateLikeCopy(run, n, tint);
                     BlendLikeCopy(out + x, run, n);
                 }
+                continue;
+            }
+            TurnedSpan sp[2];
+            for (int t = 0; t < 2; ++t) {
+                sp[t] = {0, 0};
+                if (!tris[t].valid) continue;
+                const TurnedSpan row = tris[t].Row(y);
+                sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+                if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
+            }
+            for (int t = 0; t < 2; ++t) {
+                if (sp[t].x1 <= sp[t].x0) continue;
+                const TurnedTriangle& tri = tris[t];
+                // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
+                constexpr double kOne = 65536.0;
+                const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
+                const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
+                const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+                // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
+                TurnedSpan pieces[2] = {{std::max(sp[t].x0, cx0), std::min(sp[t].x1, cx1)}, {0, 0}};
+                if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
+                    pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
+                    pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
+                }
+                for (const TurnedSpan& piece : pieces)
+                    for (int x = piece.x0; x < piece.x1; x += kRun) {
+                        const int n = std::min(kRun, piece.x1 - x);
+                        std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
+                        // Texels step in a straight line: when the run's first and last both lie
+                        // inside the picture, every one between does, and none needs clamping.
+                        const std::int64_t fuLast = fu + du * (n - 1), fvLast = fv + dv * (n - 1);
+                        const auto inside = [](std::int64_t f, int lo, int hi) { return (f >> 16) >= lo && (f >> 16) <= hi; };
+                        if (srcPitch % 4 == 0 && inside(fu, rx0, rx1) && inside(fuLast, rx0, rx1) && inside(fv, ry0, ry1) && inside(fvLast, ry0, ry1)) {
+                            const auto* picture = reinterpret_cast<const std::uint32_t*>(src);
+                            const std::size_t stride = std::size_t(srcPitch) / 4;
+                            for (int i = 0; i < n; ++i, fu += du, fv += dv)
+                                run[i] = picture[std::size_t(fv >> 16) * stride + std::size_t(fu >> 16)];
+                            if (colour) ModulateLikeCopy(run, n, tint);
+                            BlendLikeCopy(out + x, run, n);
+                            continue;
+                        }
+                        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+                            const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                            const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                            std::uint32_t p;
+                            std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                            run[i] = p;
+                        }
+                        if (colour) ModulateLikeCopy(run, n, tint);
+                        BlendLikeCopy(out + x, run, n);
+                    }
+            }
         }
     }
 }
