@@ -5,6 +5,8 @@
 // frame of the whole run.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
 // DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
+// DM_BENCH_HASH=1 prints a hash of every frame's pixels, to hold two builds' drawing against
+// each other; DM_BENCH_SHOTS="DIR N N ..." saves frames N ... there as BMP files.
 #include <algorithm>
 #include <regex>
 #include <set>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
@@ -92,6 +95,29 @@ int main(int argc, char** argv) {
         double coveredPixels;
     };
     std::vector<FrameRecord> frames;
+    const bool hashes = std::getenv("DM_BENCH_HASH") != nullptr;
+    std::vector<std::uint64_t> frameHashes;
+    std::string shotDir;
+    std::set<std::size_t> shots;
+    if (const char* spec = std::getenv("DM_BENCH_SHOTS")) {
+        std::istringstream in(spec);
+        in >> shotDir;
+        for (std::size_t n; in >> n;) shots.insert(n);
+    }
+    auto look = [&] {
+        SDL_Surface* screen = platform.surface();
+        if (!screen || (!hashes && !shots.count(frames.size() - 1))) return;
+        if (hashes) {
+            std::uint64_t h = 1469598103934665603ull;   // FNV-1a over the rows' bytes
+            for (int y = 0; y < screen->h; ++y) {
+                const auto* row = static_cast<const unsigned char*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch);
+                for (int x = 0; x < screen->w * 4; ++x) h = (h ^ row[x]) * 1099511628211ull;
+            }
+            frameHashes.push_back(h);
+        }
+        if (shots.count(frames.size() - 1))
+            SDL_SaveBMP(screen, (shotDir + "/frame" + std::to_string(frames.size() - 1) + ".bmp").c_str());
+    };
     // Frames run back to back, so a load's worker gets far less real time than the frames it
     // spans stand for (a curtain's 2 s wait lasts well under a second here). DM_BENCH_PACED=1
     // paces them at 60 a second, as a child's screen would.
@@ -102,6 +128,7 @@ int main(int argc, char** argv) {
         frames.push_back({std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(),
                           SceneManager::GetActiveScene().name(), RenderPipeline::lastStats().drawCalls,
                           RenderPipeline::lastStats().coveredPixels});
+        look();
         if (paced) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1'000'000 / 60));
     };
     Automation automation({&platform, frame, 60});
@@ -191,6 +218,8 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, " %s_to_%s=%.2f", from.c_str(), to.c_str(), ratio);
         results += buf;
     }
+    for (std::size_t i = 0; i < frameHashes.size(); ++i)
+        std::printf("hash %zu %s %016llx\n", i, frames[i].scene.c_str(), static_cast<unsigned long long>(frameHashes[i]));
     std::printf("RESULT longest_frame_over_median=%.2f%s\n", worst, results.c_str());
     platform.Close();
     Engine::Shutdown();

@@ -216,7 +216,9 @@ void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount,
         bus_ = bvs_ = 1;
         texSide_ = 0;   // flat fills interpolate colours only, in 64-bit
     }
-    if ((maskMode_ == SpriteMaskInteraction::None || !masks_) && DrawTurned(tex, v, vertexCount, indices, indexCount)) return;
+    if ((maskMode_ == SpriteMaskInteraction::None || !masks_) &&
+        (tex ? DrawTurned(tex, v, vertexCount, indices, indexCount) : DrawFlat(v, vertexCount, indices, indexCount)))
+        return;
     Switch(tex);
     if (maskMode_ == SpriteMaskInteraction::None || !masks_) {
         Emit(texture, v, vertexCount, indices, indexCount);
@@ -587,6 +589,48 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     return true;
 }
 
+bool DrawList::DrawFlat(const DrawVertex* v, int vertexCount, const int* indices, int indexCount) {
+    // SDL's software renderer blends a flat rectangle at well over a nanosecond a pixel: a
+    // full-screen wash or veil cost more than the whole scene under it. Upright rectangles of
+    // one colour are blended here instead, with SDL's own arithmetic for a blended fill.
+    constexpr int kMinPixels = 64 * 64;   // smaller ones cost little either way
+    if (!snap_ || vertexCount != 4 || indexCount != 6) return false;
+    const std::uint32_t colour = Pack(v[0].color * tint_);
+    for (int i = 1; i < 4; ++i)
+        if (Pack(v[i].color * tint_) != colour) return false;
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] < 0 || indices[i] >= 4) return false;
+    int sx[4], sy[4];
+    const float h = float(height_);
+    for (int i = 0; i < 4; ++i) {
+        Vector2 p = v[i].position;
+        if (preScale_ != 1) p = (p - preAbout_) * preScale_ + preAbout_;
+        sx[i] = int(std::lround(std::clamp(p.x * scale_ + offX_, -1e6f, 1e6f)));
+        sy[i] = int(std::lround(std::clamp(h - (p.y * scale_ + offY_), -1e6f, 1e6f)));
+    }
+    // The corners must go round the rectangle and the two triangles must tile it.
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if (sx[i] != sx[j] && sy[i] != sy[j]) return false;
+    }
+    const int x0 = *std::min_element(sx, sx + 4), x1 = *std::max_element(sx, sx + 4);
+    const int y0 = *std::min_element(sy, sy + 4), y1 = *std::max_element(sy, sy + 4);
+    std::int64_t area2 = 0;
+    for (int t = 0; t < indexCount; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        area2 += std::llabs(std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]));
+    }
+    if (area2 != 2 * std::int64_t(x1 - x0) * (y1 - y0) || area2 < 2 * kMinPixels) return false;
+    Flush();   // what came before goes under it
+    RasterTarget target;
+    if (!SoftwareTargetOf(renderer_, target)) return false;
+    // Packed as SDL_Color (r, g, b, a in memory); the screen's pixels are ARGB words.
+    const std::uint32_t argb = (colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+    FillLikeSdl(target, x0, y0, x1, y1, argb);
+    CountTurned(sx, sy, indices, indexCount);
+    return true;
+}
+
 void DrawList::CountTurned(const int* sx, const int* sy, const int* indices, int indexCount) {
     ++drawCalls_;
     triangles_ += 2;
@@ -606,66 +650,82 @@ void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* sr
     const int x0 = std::max(bx0, target.clipX0), x1 = std::min(bx1, target.clipX1);
     const int y0 = std::max(box.y, target.clipY0), y1 = std::min(box.y + box.h, target.clipY1);
     if (x1 <= x0 || y1 <= y0) return;
-    std::uint32_t cr = 255, cg = 255, cb = 255, ca = 255;
-    if (colour) cr = *colour & 0xFF, cg = (*colour >> 8) & 0xFF, cb = (*colour >> 16) & 0xFF, ca = *colour >> 24;
-    auto modulate = [&](std::uint32_t p) {
-        const std::uint32_t a = ((p >> 24) * ca) / 255, r = (((p >> 16) & 0xFF) * cr) / 255;
-        const std::uint32_t g = (((p >> 8) & 0xFF) * cg) / 255, b = ((p & 0xFF) * cb) / 255;
-        return (a << 24) | (r << 16) | (g << 8) | b;
-    };
+    // The tint in the pixels' own order (ARGB), for modulating a run at a time.
+    std::uint32_t tint = 0xFFFFFFFFu;
+    if (colour) tint = (*colour & 0xFF000000u) | ((*colour & 0xFFu) << 16) | (*colour & 0xFF00u) | ((*colour >> 16) & 0xFFu);
     constexpr int kRun = 256;
     std::uint32_t run[kRun];
-    for (int y = y0; y < y1; ++y) {
-        std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
-        if (scaledOnly) {
-            const int ty = rows_[std::size_t(y - box.y)];
-            const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
-            for (int x = x0; x < x1; x += kRun) {
-                const int n = std::min(kRun, x1 - x);
-                const int* col = columns_.data() + (x - bx0);
-                if (colour)
-                    for (int i = 0; i < n; ++i) run[i] = modulate(in[col[i]]);
-                else
+    // A turned picture is walked in strips of screen columns: along a row its texels cross
+    // many texture rows, and the next row comes back to nearly the same ones while they are
+    // still in the cache.
+    constexpr int kStrip = 128;
+    const int strip = scaledOnly ? x1 - x0 : kStrip;
+    for (int cx0 = x0; cx0 < x1; cx0 += strip) {
+        const int cx1 = std::min(x1, cx0 + strip);
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* out = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
+            if (scaledOnly) {
+                const int ty = rows_[std::size_t(y - box.y)];
+                const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+                for (int x = cx0; x < cx1; x += kRun) {
+                    const int n = std::min(kRun, cx1 - x);
+                    const int* col = columns_.data() + (x - bx0);
                     for (int i = 0; i < n; ++i) run[i] = in[col[i]];
-                BlendLikeCopy(out + x, run, n);
-            }
-            continue;
-        }
-        TurnedSpan sp[2];
-        for (int t = 0; t < 2; ++t) {
-            sp[t] = {0, 0};
-            if (!tris[t].valid) continue;
-            const TurnedSpan row = tris[t].Row(y);
-            sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
-            if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
-        }
-        for (int t = 0; t < 2; ++t) {
-            if (sp[t].x1 <= sp[t].x0) continue;
-            const TurnedTriangle& tri = tris[t];
-            // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
-            constexpr double kOne = 65536.0;
-            const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
-            const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
-            const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
-            // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
-            TurnedSpan pieces[2] = {{std::max(sp[t].x0, x0), std::min(sp[t].x1, x1)}, {0, 0}};
-            if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
-                pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
-                pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
-            }
-            for (const TurnedSpan& piece : pieces)
-                for (int x = piece.x0; x < piece.x1; x += kRun) {
-                    const int n = std::min(kRun, piece.x1 - x);
-                    std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
-                    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
-                        const int tx = std::clamp(int(fu >> 16), rx0, rx1);
-                        const int ty = std::clamp(int(fv >> 16), ry0, ry1);
-                        std::uint32_t p;
-                        std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
-                        run[i] = colour ? modulate(p) : p;
-                    }
+                    if (colour) ModulateLikeCopy(run, n, tint);
                     BlendLikeCopy(out + x, run, n);
                 }
+                continue;
+            }
+            TurnedSpan sp[2];
+            for (int t = 0; t < 2; ++t) {
+                sp[t] = {0, 0};
+                if (!tris[t].valid) continue;
+                const TurnedSpan row = tris[t].Row(y);
+                sp[t] = {std::max(row.x0, bx0), std::min(row.x1, bx1)};
+                if (sp[t].x1 <= sp[t].x0) sp[t] = {0, 0};
+            }
+            for (int t = 0; t < 2; ++t) {
+                if (sp[t].x1 <= sp[t].x0) continue;
+                const TurnedTriangle& tri = tris[t];
+                // 16.16 texel positions stepped from the span's first pixel, as the band path steps.
+                constexpr double kOne = 65536.0;
+                const double ur = tri.u0 + y * tri.dudy + sp[t].x0 * tri.dudx, vr = tri.v0 + y * tri.dvdy + sp[t].x0 * tri.dvdx;
+                const std::int64_t fu0 = std::llround(ur * kOne), fv0 = std::llround(vr * kOne);
+                const std::int64_t du = std::llround(tri.dudx * kOne), dv = std::llround(tri.dvdx * kOne);
+                // Where both triangles claim a pixel (only a folded quad does) the second one's texel is the one drawn.
+                TurnedSpan pieces[2] = {{std::max(sp[t].x0, cx0), std::min(sp[t].x1, cx1)}, {0, 0}};
+                if (t == 0 && sp[1].x1 > sp[1].x0 && sp[1].x0 < sp[0].x1 && sp[0].x0 < sp[1].x1) {
+                    pieces[1] = {std::max(sp[1].x1, pieces[0].x0), pieces[0].x1};
+                    pieces[0].x1 = std::min(pieces[0].x1, sp[1].x0);
+                }
+                for (const TurnedSpan& piece : pieces)
+                    for (int x = piece.x0; x < piece.x1; x += kRun) {
+                        const int n = std::min(kRun, piece.x1 - x);
+                        std::int64_t fu = fu0 + du * (x - sp[t].x0), fv = fv0 + dv * (x - sp[t].x0);
+                        // Texels step in a straight line: when the run's first and last both lie
+                        // inside the picture, every one between does, and none needs clamping.
+                        const std::int64_t fuLast = fu + du * (n - 1), fvLast = fv + dv * (n - 1);
+                        const auto inside = [](std::int64_t f, int lo, int hi) { return (f >> 16) >= lo && (f >> 16) <= hi; };
+                        if (srcPitch % 4 == 0 && inside(fu, rx0, rx1) && inside(fuLast, rx0, rx1) && inside(fv, ry0, ry1) && inside(fvLast, ry0, ry1)) {
+                            const auto* picture = reinterpret_cast<const std::uint32_t*>(src);
+                            const std::size_t stride = std::size_t(srcPitch) / 4;
+                            for (int i = 0; i < n; ++i, fu += du, fv += dv)
+                                run[i] = picture[std::size_t(fv >> 16) * stride + std::size_t(fu >> 16)];
+                            if (colour) ModulateLikeCopy(run, n, tint);
+                            BlendLikeCopy(out + x, run, n);
+                            continue;
+                        }
+                        for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+                            const int tx = std::clamp(int(fu >> 16), rx0, rx1);
+                            const int ty = std::clamp(int(fv >> 16), ry0, ry1);
+                            std::uint32_t p;
+                            std::memcpy(&p, src + std::size_t(ty) * std::size_t(srcPitch) + std::size_t(tx) * 4, 4);
+                            run[i] = p;
+                        }
+                        if (colour) ModulateLikeCopy(run, n, tint);
+                        BlendLikeCopy(out + x, run, n);
+                    }
+            }
         }
     }
 }

@@ -90,6 +90,7 @@ private:
     void PushTriangle(int a, int b, int c);
     void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
+    bool DrawFlat(const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     bool DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     struct Band { int x, y, w, h; };   // screen pixels
     // `texels` the picture's part of its texture: first and last column, first and last row.

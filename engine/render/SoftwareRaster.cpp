@@ -426,6 +426,7 @@ bool SoftwareTargetOf(SDL_Renderer* renderer, RasterTarget& out) {
     if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
     out.pixels = static_cast<std::uint32_t*>(surface->pixels);
     out.stride = surface->pitch / 4;
+    out.noAlpha = f == SDL_PIXELFORMAT_RGB888;
     out.originX = vp.x;
     out.originY = vp.y;
     out.clipX0 = std::max(0, -vp.x);
@@ -528,6 +529,72 @@ void BlendLikeCopy(std::uint32_t* dst, const std::uint32_t* src, int count) {
     }
 #endif
     for (; i < count; ++i) dst[i] = BlendOne(dst[i], src[i]);
+}
+
+namespace {
+#if defined(__SSE2__)
+// x / 255 for every 16-bit lane x up to 65535, exactly: (x * 0x8081) >> 23.
+__m128i Div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
+#endif
+}  // namespace
+
+void FillLikeSdl(const RasterTarget& target, int x0, int y0, int x1, int y1, std::uint32_t argb) {
+    x0 = std::max(x0, target.clipX0);
+    y0 = std::max(y0, target.clipY0);
+    x1 = std::min(x1, target.clipX1);
+    y1 = std::min(y1, target.clipY1);
+    if (!target.pixels || x1 <= x0 || y1 <= y0) return;
+    const std::uint32_t a = argb >> 24, inv = 255 - a;
+    if (a == 0 && !target.noAlpha) return;
+    // The colour's share of every pixel, alpha included (it adds the colour's own alpha).
+    std::uint32_t share[4];
+    for (int k = 0; k < 3; ++k) share[k] = (((argb >> (8 * k)) & 0xFFu) * a) / 255;
+    share[3] = a;
+    const std::uint32_t solid = (share[3] << 24) | (share[2] << 16) | (share[1] << 8) | share[0];
+    const std::uint32_t keep = target.noAlpha ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = target.pixels + std::ptrdiff_t(y + target.originY) * target.stride + target.originX;
+        if (a == 255) {
+            std::fill(row + x0, row + x1, argb & keep);
+            continue;
+        }
+        int x = x0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), invs = _mm_set1_epi16(short(inv));
+        const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), zero), mask = _mm_set1_epi32(int(keep));
+        for (; x + 4 <= x1; x += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i lo = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invs)), add);
+            const __m128i hi = _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invs)), add);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_packus_epi16(lo, hi), mask));
+        }
+#endif
+        for (; x < x1; ++x) {
+            const std::uint32_t d = row[x];
+            std::uint32_t out = 0;
+            for (int k = 0; k < 4; ++k) out |= ((((d >> (8 * k)) & 0xFFu) * inv) / 255 + share[k]) << (8 * k);
+            row[x] = out & keep;
+        }
+    }
+}
+
+void ModulateLikeCopy(std::uint32_t* pixels, int count, std::uint32_t argb) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by = _mm_unpacklo_epi8(_mm_set1_epi32(int(argb)), zero);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), by));
+        const __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), by));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) out |= ((((pixels[i] >> (8 * k)) & 0xFFu) * ((argb >> (8 * k)) & 0xFFu)) / 255) << (8 * k);
+        pixels[i] = out;
+    }
 }
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 //   RasterImage             premultiplied RGBA bytes (how puppet atlases are kept), or ARGB words
 //   RasterTriangles         textured, tinted triangles blended source-over into a target
 //   BlendLikeCopy           straight-alpha pixels over a row, to the byte as SDL blends a copy
+//   FillLikeSdl             one straight-alpha colour over a rectangle, as SDL blends a fill
+//   ModulateLikeCopy        a row of pixels times a colour, as SDL tints a copy
 #pragma once
 #include <cstdint>
 
@@ -30,6 +32,7 @@ struct RasterTarget {
     int stride = 0;                    // pixels from one row to the next
     int originX = 0, originY = 0;      // where screen (0, 0) is in the pixels
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;   // screen pixels drawn into: [x0, x1) x [y0, y1)
+    bool noAlpha = false;              // the top byte is not kept (SDL's fills leave it 0 there)
 };
 
 // `surface` null forgets the renderer (before either is destroyed).
@@ -67,5 +70,14 @@ void RasterTriangles(const RasterTarget& target, const RasterImage& image, const
 // SDL's software blit in blend mode (its 8-bit shifts, not a division by 255): a picture
 // written here is the same to the byte as one SDL would have copied there.
 void BlendLikeCopy(std::uint32_t* dst, const std::uint32_t* src, int count);
+
+// A straight-alpha ARGB colour blended over screen pixels [x0, x1) x [y0, y1), clipped to the
+// target, with the arithmetic of SDL's blended fill (divisions by 255, unlike its copies):
+// a full-screen wash costs a fraction of what SDL's own fill does.
+void FillLikeSdl(const RasterTarget& target, int x0, int y0, int x1, int y1, std::uint32_t argb);
+
+// `count` ARGB pixels each channel times the matching channel of `argb`, over 255 and
+// truncated, as SDL modulates a tinted copy.
+void ModulateLikeCopy(std::uint32_t* pixels, int count, std::uint32_t argb);
 
 }  // namespace engine

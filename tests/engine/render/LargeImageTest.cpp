@@ -187,3 +187,48 @@ TEST_F(LargeImageFixture, TurnedPicturesDrawTheSameBytesStraightOrThroughCopies)
         EXPECT_EQ(differ, 0);
     }
 }
+
+TEST_F(LargeImageFixture, FlatRectanglesDrawTheSameBytesOursOrSdls) {
+    // A patterned screen with every level of alpha, then washes over it: large and small, half
+    // off the screen, corners given mirrored, squashed about a point, faint and opaque.
+    SDL_Renderer* r = input.platform().renderer();
+    SDL_Surface* screen = input.platform().surface();
+    auto frame = [&](bool sdls) {
+        auto* px = static_cast<std::uint8_t*>(screen->pixels);
+        for (int y = 0; y < kScreenH; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(px + std::size_t(y) * std::size_t(screen->pitch));
+            for (int x = 0; x < kScreenW; ++x)
+                row[x] = (std::uint32_t((x + y) & 0xFF) << 24) | (std::uint32_t(x & 0xFF) << 16) |
+                         (std::uint32_t(y & 0xFF) << 8) | std::uint32_t((x * 7 ^ y) & 0xFF);
+        }
+        // A clip the size of the screen leaves the drawing to SDL.
+        const SDL_Rect all{0, 0, kScreenW, kScreenH};
+        SDL_RenderSetClipRect(r, sdls ? &all : nullptr);
+        DrawList list;
+        list.Begin(r, kScreenW, kScreenH);
+        list.SetView(1, 0, 0);
+        list.Rectangle({-300, -200}, {kScreenW + 300.0f, kScreenH + 50.0f}, {1, 1, 1, 0.28f});
+        list.Rectangle({100.4f, 80.6f}, {900.2f, 700.5f}, {0.25f, 0.14f, 0.17f, 0.45f});
+        const Vector2 mirrored[4] = {{1500, 300}, {1200, 300}, {1200, 900}, {1500, 900}};
+        list.Quad(nullptr, mirrored, 0, 0, 1, 1, {0.2f, 0.9f, 0.5f, 1});
+        list.SetPreScale(0.83f, {600, 500});
+        list.Rectangle({300, 200}, {1000, 800}, {0.9f, 0.6f, 0.1f, 0.7f});
+        list.SetPreScale(1, {0, 0});
+        list.SetTint({1, 1, 1, 0.5f});
+        list.Rectangle({1700, -40}, {2100, 400}, {0.1f, 0.2f, 1, 0.9f});
+        list.Rectangle({10, 10}, {30, 30}, {1, 0, 0, 0.5f});   // small: SDL's either way
+        list.End();
+        SDL_RenderFlush(r);
+        SDL_RenderSetClipRect(r, nullptr);
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < kScreenH; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch));
+            out.insert(out.end(), row, row + kScreenW);
+        }
+        return out;
+    };
+    const auto ours = frame(false), sdls = frame(true);
+    int differ = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) differ += ours[i] != sdls[i];
+    EXPECT_EQ(differ, 0);
+}

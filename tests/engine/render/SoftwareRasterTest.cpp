@@ -268,4 +268,48 @@ TEST(SoftwareRaster, BlendLikeCopyMatchesSdlCopyToTheByte) {
     SDL_FreeSurface(src);
 }
 
+TEST(SoftwareRaster, FillLikeSdlMatchesSdlsBlendedFillToTheByte) {
+    // Every alpha of the colour over every level of each screen channel, against the flat
+    // geometry SDL's software renderer blends.
+    constexpr int kW = 255, kH = 256 * 4;
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+        ASSERT_NE(dst, nullptr) << SDL_GetError();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(dst);
+        ASSERT_NE(r, nullptr) << SDL_GetError();
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        auto* dp = static_cast<std::uint32_t*>(dst->pixels);
+        const int stride = dst->pitch / 4;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::uint32_t d = std::uint32_t((y % 4) * 61 + x);
+                dp[y * stride + x] = ((d * 37 & 0xFF) << 24) | ((d & 0xFF) << 16) | ((d * 3 & 0xFF) << 8) | (255 - (d & 0xFF));
+            }
+        std::vector<std::uint32_t> ours(dp, dp + std::size_t(kH) * std::size_t(stride));
+        RasterTarget t;
+        t.pixels = ours.data();
+        t.stride = stride;
+        t.clipX1 = kW;
+        t.clipY1 = kH;
+        t.noAlpha = format == SDL_PIXELFORMAT_RGB888;
+        for (int a = 0; a < 256; ++a) {
+            const Uint8 cr = Uint8(a * 7), cg = Uint8(255 - a), cb = Uint8(a * 3 + 11);
+            // Odd bounds leave a tail on every row; the first column stays as it was.
+            FillLikeSdl(t, 1, a * 4, kW + 9, a * 4 + 4, (std::uint32_t(a) << 24) | (std::uint32_t(cr) << 16) | (std::uint32_t(cg) << 8) | cb);
+            SDL_Vertex v[4];
+            const float xs[4] = {1, float(kW), float(kW), 1}, ys[4] = {float(a * 4), float(a * 4), float(a * 4 + 4), float(a * 4 + 4)};
+            for (int i = 0; i < 4; ++i) v[i] = {{xs[i], ys[i]}, {cr, cg, cb, Uint8(a)}, {0, 0}};
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            ASSERT_EQ(SDL_RenderGeometry(r, nullptr, v, 4, idx, 6), 0) << SDL_GetError();
+        }
+        SDL_RenderFlush(r);
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differ += ours[std::size_t(y * stride + x)] != dp[y * stride + x];
+        EXPECT_EQ(differ, 0) << SDL_GetPixelFormatName(format);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(dst);
+    }
+}
+
 }  // namespace
