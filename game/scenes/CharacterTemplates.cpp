@@ -348,9 +348,7 @@ std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
     // The rays are shown larger than art is first made: made at that size here, the
     // celebration's first frame only draws them.
     for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) {
-        auto quarter = Art(std::string(kRaysArt) + q);
-        ShownOnCanvas(quarter, kRaysSize / 2);
-        art.push_back(quarter);
+        art.push_back(ArtShownOnCanvas(std::string(kRaysArt) + q, {.box = kRaysSize / 2}));
     }
     return art;
 }
