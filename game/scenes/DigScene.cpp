@@ -95,7 +95,6 @@ struct Assets {
 };
 SceneKit::PreparedAssets<Assets> g_prepared;
 
-
 std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers();
 
 Assets MakeAssets() {
@@ -106,14 +105,13 @@ Assets MakeAssets() {
     // Scenery is drawn larger than the screen's default raster (enlarged, or the sky stretched to
     // cover the view): each is made once, at the size it is drawn.
     const float scenery = Sprite::RasterScaleFor(kArtPixelsPerUnit) * kSceneryScale;
-    float skyWidth = 0, skyHeight = 0;
-    float skyScale = 0;
+    float skyWidth = 0, skyHeight = 0, skyScale = 0;
     if (TextureCache::SvgSize("art/dig/sky.svg", skyWidth, skyHeight) && skyWidth > 0 && skyHeight > 0)
         skyScale = Sprite::RasterScaleFor(kArtPixelsPerUnit) * kArtPixelsPerUnit *
                    std::max(SceneKit::kReferenceWidth / skyWidth, SceneKit::kReferenceHeight / skyHeight);
     // The sky's clouds and hills fill its top fifth; below them it is one flat green (under the
     // earth on every screen shape), kept as a few rows stretched instead of a screenful of texels.
-    a.sky = Sprite::FromSvgFileSliced("art/dig/sky.svg", kSkyDetail, kArtPixelsPerUnit, {0.5f, 0.5f}, std::max(skyScale, 0.0f));
+    a.sky = Sprite::FromSvgFileSliced("art/dig/sky.svg", kSkyDetail, kArtPixelsPerUnit, {0.5f, 0.5f}, skyScale);
     a.bed = Art("art/dig/earth_bed.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
     a.grass = Art("art/dig/grass_edge.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
     a.base = Art("art/dig/base.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
