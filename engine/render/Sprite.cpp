@@ -161,11 +161,26 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float p
     return Create(std::move(texture), r, {0.5f, 0.5f}, pixelsPerUnit);
 }
 
-std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot) {
+namespace {
+// The scale a sprite's first raster is made at: the screen's, or the one asked for (the bucket
+// or exact scale the cache makes, no larger than a texture may be).
+float FirstRasterScale(const std::string& path, float pixelsPerUnit, float asked) {
+    if (!(asked > 0)) return Sprite::RasterScaleFor(pixelsPerUnit);
+    float dw = 0, dh = 0;
+    const float scale = TextureCache::ScaleFor(path, asked);
+    if (!TextureCache::SvgSize(path, dw, dh) || !(std::max(dw, dh) > 0)) return scale;
+    return std::min(scale, float(Texture::kMaxSide) / std::max(dw, dh));
+}
+}  // namespace
+
+std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixelsPerUnit, Vector2 pivot, float rasterScale) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
-    const float scale = RasterScaleFor(pixelsPerUnit);
+    const float scale = FirstRasterScale(path, pixelsPerUnit, rasterScale);
     auto tex = PreparedAtLeast(path, scale);
-    if (!tex) tex = TextureCache::Svg(path, scale);
+    if (!tex) {
+        tex = TextureCache::Svg(path, scale);
+        if (rasterScale > 0 && !MainThread::IsMainThread() && !tex->isPlaceholder()) RememberPrepared(path, tex, scale);
+    }
     auto s = std::make_shared<Sprite>();
     s->name_ = path;
     s->pivot_ = pivot;
@@ -191,9 +206,9 @@ std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixel
 }
 
 std::shared_ptr<Sprite> Sprite::FromSvgFileSliced(const std::string& path, SpriteBorder border, float pixelsPerUnit,
-                                                  Vector2 pivot) {
+                                                  Vector2 pivot, float rasterScale) {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
-    SlicedRaster raster = TextureCache::SlicedSvg(path, RasterScaleFor(pixelsPerUnit), border.left, border.bottom,
+    SlicedRaster raster = TextureCache::SlicedSvg(path, FirstRasterScale(path, pixelsPerUnit, rasterScale), border.left, border.bottom,
                                                   border.right, border.top);
     float dw = 0, dh = 0;
     if (raster.texture->isPlaceholder() || !TextureCache::SvgSize(path, dw, dh)) {

@@ -29,14 +29,19 @@ public:
                                           Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
     static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, float pixelsPerUnit = 100);
     // An SVG file (content-relative or absolute); one document pixel is 1/pixelsPerUnit world
-    // units. The first raster suits the current screen (see SetScreenPixelsPerUnit).
+    // units. The first raster suits the current screen (see SetScreenPixelsPerUnit), or is made
+    // at `rasterScale` texture pixels per document pixel when the caller knows the size it is
+    // drawn at (a backdrop stretched over the view, a picture in a box): no raster is made only
+    // to be replaced. Made so by a scene's prepare step, it is what a sprite of the same file in
+    // the scene's build starts from when that asks for no more.
     static std::shared_ptr<Sprite> FromSvgFile(const std::string& path, float pixelsPerUnit = 100,
-                                               Vector2 pivot = {0.5f, 0.5f});
+                                               Vector2 pivot = {0.5f, 0.5f}, float rasterScale = 0);
     // An SVG panel (flat middle, rounded border) drawn nine-sliced: its raster holds only the
     // corners and edges `border` cuts off, exactly as the whole raster has them, and a few
     // texels of the middle, so a large panel costs the memory of its borders.
     static std::shared_ptr<Sprite> FromSvgFileSliced(const std::string& path, SpriteBorder border,
-                                                     float pixelsPerUnit = 100, Vector2 pivot = {0.5f, 0.5f});
+                                                     float pixelsPerUnit = 100, Vector2 pivot = {0.5f, 0.5f},
+                                                     float rasterScale = 0);
     static std::shared_ptr<Sprite> FromImageFile(const std::string& path, float pixelsPerUnit = 100,
                                                  Vector2 pivot = {0.5f, 0.5f});
 

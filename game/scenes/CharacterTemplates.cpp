@@ -189,6 +189,8 @@ constexpr int kCelebrationOrder = 500;  // in front of everything of a minigame
 constexpr const char* kConfetti = "art/celebration/confetti.svg";
 constexpr const char* kSparkle = "art/celebration/sparkle.svg";
 constexpr const char* kStarArt = "art/celebration/star_badge.svg";
+constexpr Vector2 kStarSize{520, 520};
+constexpr float kStarPulse = 1.07f;
 constexpr const char* kRaysArt = "art/celebration/rays";   // in quarters
 constexpr Vector2 kRaysSize{1000, 1000};
 
@@ -235,10 +237,10 @@ void BuildVictoryCelebration(GameObject& root) {
     QuarteredPicture(*rays, kRaysArt, kRaysSize);
     Tweens::RotateLocal(rays->transform(), {0, 0, 360}, 14, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
-    GameObject* star = Element("Star", root, {0, 60}, {520, 520});
+    GameObject* star = Element("Star", root, {0, 60}, kStarSize);
     star->AddComponent<PopOnEnable>();
-    Image* face = Picture("Face", *star, kStarArt, {0, 0}, {520, 520}, {0.5f, 0.5f}, true);
-    Pulse(face->transform(), 1.07f, 0.7f);
+    Image* face = Picture("Face", *star, kStarArt, {0, 0}, kStarSize, {0.5f, 0.5f}, true);
+    Pulse(face->transform(), kStarPulse, 0.7f);
 
     // Particles live in the world, not on the canvas: they follow the camera from a child, in
     // world units of the 10-unit-tall view. Confetti falls from just above the top edge, in the
@@ -344,13 +346,13 @@ std::vector<std::shared_ptr<engine::Sprite>> PrepareCharacterAssets() {
     constexpr float ppu = kGuidePixelsPerUnit;
     std::vector<std::shared_ptr<Sprite>> art = {
         Art(kGuideShadow, {ppu}), Art(kGuideWing, {ppu, kWingPivot}), Art(kGuideBody, {ppu, {0.5f, 0}}),
-        Art(kConfetti), Art(kSparkle), Art(kStarArt)};
+        Art(kConfetti), Art(kSparkle),
+        // The star pops in and pulses: made at its largest, it is not made again at each step.
+        ArtShownOnCanvas(kStarArt, {.box = kStarSize, .grow = kStarPulse})};
     // The rays are shown larger than art is first made: made at that size here, the
     // celebration's first frame only draws them.
     for (const char* q : {"_tl.svg", "_tr.svg", "_bl.svg", "_br.svg"}) {
-        auto quarter = Art(std::string(kRaysArt) + q);
-        ShownOnCanvas(quarter, kRaysSize / 2);
-        art.push_back(quarter);
+        art.push_back(ArtShownOnCanvas(std::string(kRaysArt) + q, {.box = kRaysSize / 2}));
     }
     return art;
 }

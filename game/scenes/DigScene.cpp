@@ -95,8 +95,6 @@ struct Assets {
 };
 SceneKit::PreparedAssets<Assets> g_prepared;
 
-constexpr SceneKit::ArtSettings kScenery{.pixelsPerUnit = kArtPixelsPerUnit};
-
 std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers();
 
 Assets MakeAssets() {
@@ -104,27 +102,24 @@ Assets MakeAssets() {
     // The patch is sized for the species at build, so it makes its own cover then.
     a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kTopCoverArt);
     a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kMiddleCoverArt);
+    // Scenery is drawn larger than the screen's default raster (enlarged, or the sky stretched to
+    // cover the view): each is made once, at the size it is drawn.
+    const float scenery = Sprite::RasterScaleFor(kArtPixelsPerUnit) * kSceneryScale;
+    float skyWidth = 0, skyHeight = 0, skyScale = 0;
+    if (TextureCache::SvgSize("art/dig/sky.svg", skyWidth, skyHeight) && skyWidth > 0 && skyHeight > 0)
+        skyScale = Sprite::RasterScaleFor(kArtPixelsPerUnit) * kArtPixelsPerUnit *
+                   std::max(SceneKit::kReferenceWidth / skyWidth, SceneKit::kReferenceHeight / skyHeight);
     // The sky's clouds and hills fill its top fifth; below them it is one flat green (under the
     // earth on every screen shape), kept as a few rows stretched instead of a screenful of texels.
-    a.sky = Sprite::FromSvgFileSliced("art/dig/sky.svg", kSkyDetail, kArtPixelsPerUnit);
-    a.bed = Art("art/dig/earth_bed.svg", kScenery);
-    a.grass = Art("art/dig/grass_edge.svg", kScenery);
-    a.base = Art("art/dig/base.svg", kScenery);
+    a.sky = Sprite::FromSvgFileSliced("art/dig/sky.svg", kSkyDetail, kArtPixelsPerUnit, {0.5f, 0.5f}, skyScale);
+    a.bed = Art("art/dig/earth_bed.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
+    a.grass = Art("art/dig/grass_edge.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
+    a.base = Art("art/dig/base.svg", {.pixelsPerUnit = kArtPixelsPerUnit, .rasterScale = scenery});
     a.backpack = Art("art/dig/backpack.svg", {.pixelsPerUnit = 130});
     a.pickaxe = Art("art/dig/pickaxe.svg", {.pixelsPerUnit = 150});
     a.dust = Art("art/dig/dust.svg", {.pixelsPerUnit = 170});
     a.hand = Art("art/dig/hand.svg", {.pixelsPerUnit = 160, .pivot = {0.36f, 0.92f}});  // the pivot is the fingertip
     a.clod = Art("art/dig/clod.svg", {.pixelsPerUnit = 160});
-    // Scenery shown larger than it was made for (enlarged, or stretched to cover the view) would
-    // be rasterised again in the dig's first frame: make that raster here and queue it.
-    auto drawnAt = [](const std::shared_ptr<Sprite>& sprite, float scale) {
-        if (!sprite) return;
-        sprite->RequestScreenScale(Sprite::screenPixelsPerUnit() * scale);
-        TextureCache::QueueUpload(sprite->texture());
-    };
-    for (const auto* s : {&a.bed, &a.grass, &a.base}) drawnAt(*s, kSceneryScale);
-    if (a.sky && a.sky->size().x > 0 && a.sky->size().y > 0)
-        drawnAt(a.sky, std::max(SceneKit::kReferenceWidth / a.sky->size().x, SceneKit::kReferenceHeight / a.sky->size().y));
     for (const SO_Dinosaur* species : SpeciesChoice::ToPrepare())
         for (const std::string& art : species->BoneArt) a.bones.push_back(Sprite::FromSvgFile(art, DigGame::kBonePixelsPerUnit));
     a.patchCovers = PreparePatchCovers();

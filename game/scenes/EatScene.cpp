@@ -119,7 +119,8 @@ SceneKit::PreparedAssets<CardAssets> g_preparedCard;
 
 // The meadow's strips are drawn 20 units wide: kept in proportion, they are made as wide as
 // the widest view.
-float StripScale(const Sprite& ground) { return std::max(1.0f, (kWidestView + 0.2f) / ground.size().x); }
+float StripScale(float groundWidth) { return std::max(1.0f, (kWidestView + 0.2f) / groundWidth); }
+float StripScale(const Sprite& ground) { return StripScale(ground.size().x); }
 
 // Drawn that much larger than their art is first made, the strips would be made again, larger,
 // as each first shows in the intro. Made at the size they are drawn here, before the scene's own
@@ -130,11 +131,13 @@ struct StripAssets {
 SceneKit::PreparedAssets<StripAssets> g_preparedStrips;
 
 StripAssets MakeStripAssets() {
-    const ArtSettings scenery{.pixelsPerUnit = kSceneryPixelsPerUnit};
     StripAssets out;
+    float groundWidth = 0, groundHeight = 0;
+    const float scale = TextureCache::SvgSize("art/eat/ground.svg", groundWidth, groundHeight) && groundWidth > 0
+                            ? StripScale(groundWidth / kSceneryPixelsPerUnit)
+                            : 1;
+    const ArtSettings scenery{.pixelsPerUnit = kSceneryPixelsPerUnit, .rasterScale = Sprite::RasterScaleFor(kSceneryPixelsPerUnit) * scale};
     for (const char* file : {"art/eat/ground.svg", "art/eat/fence.svg", "art/eat/base.svg"}) out.strips.push_back(Art(file, scenery));
-    const float scale = StripScale(*out.strips.front());
-    for (const auto& strip : out.strips) strip->RequestScreenScale(Sprite::screenPixelsPerUnit() * scale);
     return out;
 }
 

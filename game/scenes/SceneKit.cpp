@@ -29,7 +29,7 @@ ArtOnDemand::~ArtOnDemand() { t_onDemand = outer_; }
 
 std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
     if (t_onDemand) return Sprite::FromSvgFileOnDemand(file, nullptr, settings.pixelsPerUnit, settings.pivot);
-    return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot);
+    return Sprite::FromSvgFile(file, settings.pixelsPerUnit, settings.pivot, settings.rasterScale);
 }
 
 namespace {
@@ -57,13 +57,33 @@ std::shared_ptr<Sprite> SceneArt(const std::string& file) {
     return Art(file);
 }
 
-void ShownOnCanvas(const std::shared_ptr<Sprite>& sprite, Vector2 box, float grow) {
-    if (!sprite || !sprite->isSvg() || sprite->rect().width <= 0 || sprite->rect().height <= 0) return;
+float CanvasRasterScale(const std::string& file, CanvasBox shown) {
+    float dw = 0, dh = 0;
+    if (!TextureCache::SvgSize(file, dw, dh) || !(dw > 0) || !(dh > 0)) return 0;
     // A canvas fits the 1920x1080 reference as the main camera fits its 10-unit view, so the
     // camera's pixels per unit give the canvas scale without reading the screen off the main thread.
     const float canvasScale = Sprite::screenPixelsPerUnit() * kReferenceHeight / 1080;
-    const float shown = std::min(box.x / sprite->rect().width, box.y / sprite->rect().height);
-    sprite->RequestScreenScale(canvasScale * grow * shown * sprite->pixelsPerUnit());
+    const float fit = shown.cover ? std::max(shown.box.x / dw, shown.box.y / dh) : std::min(shown.box.x / dw, shown.box.y / dh);
+    return canvasScale * shown.grow * fit;
+}
+
+std::shared_ptr<Sprite> ArtShownOnCanvas(const std::string& file, CanvasBox shown) {
+    return Art(file, {.rasterScale = CanvasRasterScale(file, shown)});
+}
+
+CanvasBox WholeReferenceCanvas() { return {.box = {1920, 1080}, .cover = true}; }
+
+CanvasBox WholeCanvas() {
+    CanvasBox whole = WholeReferenceCanvas();
+    const float w = float(Screen::width()), h = float(Screen::height());
+    if (!(w > 0) || !(h > 0)) return whole;
+    // The canvas keeps the whole reference on screen and grows along the screen's longer side;
+    // a screen of (nearly) the reference shape gives the reference box exactly, so a build asks
+    // for the raster its prepare step made.
+    constexpr float kShape = 1920.0f / 1080, kNear = 1.001f;
+    if (w / h > kShape * kNear) whole.box.x = 1080 * w / h;
+    else if (w / h < kShape / kNear) whole.box.y = 1920 * h / w;
+    return whole;
 }
 
 GameObject* SpriteObject(const char* name, Transform* parent, std::shared_ptr<Sprite> sprite, Vector3 at, int order) {
@@ -249,7 +269,8 @@ Image* PanelPicture(const char* name, GameObject& parent, const std::string& art
 Image* FullScreenPicture(const char* name, GameObject& parent, const std::string& art, bool hits) {
     GameObject* g = GameObject::Create(name, parent.transform());
     Stretch(g);
-    Image* img = AddPicture(*g, art, hits);
+    Image* img = AddPicture(*g, "", hits);
+    if (!art.empty()) img->SetSprite(ArtShownOnCanvas(art, WholeCanvas()));
     img->coverAspect = true;
     if (hits) img->hitShape = HitShape::Rectangle;  // a background that takes touches takes them all
     return img;

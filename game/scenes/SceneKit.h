@@ -45,13 +45,26 @@ namespace SceneKit {
 struct ArtSettings {
     float pixelsPerUnit = 100;                // document pixels per world unit
     engine::Vector2 pivot{0.5f, 0.5f};        // 0..1 from the bottom left
+    // Texture pixels per document pixel of the first raster, for art whose drawn size is known
+    // (enlarged scenery, a picture in a canvas box); 0 rasterises for the screen's default.
+    float rasterScale = 0;
 };
 // An SVG under content/ ("art/dig/sky.svg") as a sprite; shared while someone holds it.
 std::shared_ptr<engine::Sprite> Art(const std::string& file, ArtSettings settings = {});
-// For prepare steps: makes the raster a canvas picture will ask for when it is shown in a box
-// of `box` canvas units (proportions kept) and its motions grow it up to `grow` times, so its
-// first frames find it made instead of rasterising it then.
-void ShownOnCanvas(const std::shared_ptr<engine::Sprite>& sprite, engine::Vector2 box, float grow = 1);
+// Canvas art made at the raster it is drawn from: shown in a box of `box` canvas units
+// (proportions kept: fitted inside it, or covering it with `cover`) and grown by its motions up
+// to `grow` times. Prepare steps and builds that ask alike share one raster, made once.
+struct CanvasBox {
+    engine::Vector2 box{1920, 1080};
+    float grow = 1;
+    bool cover = false;
+};
+float CanvasRasterScale(const std::string& file, CanvasBox shown);   // texels per document pixel
+std::shared_ptr<engine::Sprite> ArtShownOnCanvas(const std::string& file, CanvasBox shown);
+// The box a picture covering a whole canvas fills on the current screen (main thread), and on a
+// screen of the reference shape (any thread: prepare steps).
+CanvasBox WholeCanvas();
+CanvasBox WholeReferenceCanvas();
 
 // Panels (a flat middle inside a rounded border) are drawn nine-sliced, from a raster of their
 // borders only: a large panel then costs what its corners cost. The game's panels and their

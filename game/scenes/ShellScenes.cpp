@@ -77,23 +77,33 @@ struct ShellAssets {
     std::vector<AudioClipPtr> sounds;
 };
 
+constexpr const char* kMenuBackground = "art/shell/menu_bg.svg";
+constexpr const char* kSplashBackground = "art/shell/splash_bg.svg";
+constexpr const char* kPlayArt = "art/shell/btn_play.svg";
+constexpr Vector2 kPlaySize{400, 400};
+constexpr float kPlayBreath = 1.07f;
+
+// Made at the raster the scene draws them from: the backgrounds cover the canvas, and the play
+// button breathes larger than its art is first made.
+std::shared_ptr<Sprite> ShellArt(std::string_view file) {
+    if (file == kMenuBackground || file == kSplashBackground) return ArtShownOnCanvas(std::string(file), WholeReferenceCanvas());
+    if (file == kPlayArt) return ArtShownOnCanvas(kPlayArt, {.box = kPlaySize, .grow = kPlayBreath});
+    return SceneArt(std::string(file));
+}
+
 ShellAssets MakeShellAssets() {
     SO_Dinosaur::LoadAll();  // the species' roars, read by the controller's first game
     ShellAssets a;
-    for (const char* art : kArt) a.art.push_back(SceneArt(art));
+    for (const char* art : kArt) a.art.push_back(ShellArt(art));
     for (const char* recipe : {kJingle, kMusic, kClick, kMenuRoar}) a.sounds.push_back(Synth::Load(recipe));
     return a;
 }
 
 ShellAssets MakeSplashAssets() {
     ShellAssets a = MakeShellAssets();
-    for (const char* art : kSplashArt) a.art.push_back(Art(art));
+    for (const char* art : kSplashArt) a.art.push_back(ShellArt(art));
     return a;
 }
-
-constexpr const char* kPlayArt = "art/shell/btn_play.svg";
-constexpr Vector2 kPlaySize{400, 400};
-constexpr float kPlayBreath = 1.07f;
 
 // The menu also makes the art of the parts other areas add to it.
 ShellAssets MakeMenuAssets() {
@@ -106,9 +116,6 @@ ShellAssets MakeMenuAssets() {
     for (const std::string& recipe : Parts().menuSounds) a.sounds.push_back(Synth::Load(recipe));
     // The menu's first text would otherwise search the system's fonts in its first frame.
     for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) FontFace::FindAhead(style);
-    // The play button breathes larger than its art was made for.
-    for (const auto& sprite : a.art)
-        if (sprite && sprite->name() == kPlayArt) ShownOnCanvas(sprite, kPlaySize, kPlayBreath);
     return a;
 }
 
@@ -130,7 +137,7 @@ void BuildSplash(Scene) {
     DontDestroyOnLoad(services);
 
     GameObject* canvas = MakeCanvas("SplashCanvas", nullptr, 0);
-    FullScreenPicture("Background", *canvas, "art/shell/splash_bg.svg", false);
+    FullScreenPicture("Background", *canvas, kSplashBackground, false);
     GameObject* logo = Picture("Logo", *canvas, "art/shell/splash_logo.svg", {0, 30}, {1100, 640})->gameObject();
 
     GameObject* splashObject = GameObject::Create("Splash");
@@ -293,7 +300,7 @@ void BuildMainMenu(Scene) {
         if (tapRef) tapRef->Play();
     };
 
-    FullScreenPicture("Background", *canvas, "art/shell/menu_bg.svg", false);
+    FullScreenPicture("Background", *canvas, kMenuBackground, false);
 
     Button* play = RoundButton("PlayButton", *canvas, kPlayArt, {0, -40}, kPlaySize);
     play->onClick.Add([m, click] {
