@@ -83,7 +83,7 @@ inline int EraseSpan(std::uint8_t* p, std::size_t n) {
 // Texels whose centres lie in [lo, hi] on a row of `width`: the first and last, or false.
 // The same as rounding the ends inwards and clamping to the row, without converting a value
 // that does not fit in an int.
-inline bool TexelRange(float lo, float hi, int width, int& i0, int& i1) {
+[[maybe_unused]] inline bool TexelRange(float lo, float hi, int width, int& i0, int& i1) {
     if (!(lo <= hi)) return false;
     const float vl = lo - 0.5f, vr = hi - 0.5f;
     const float last = static_cast<float>(width - 1);

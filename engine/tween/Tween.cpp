@@ -175,7 +175,7 @@ inline bool QuickCapture(ChannelPayload& c, std::uint16_t f) {
 }
 template <typename P>
 constexpr bool kQuickStart = !std::is_same_v<P, EffectPayload>;
-inline bool QuickCapture(EffectPayload&, std::uint16_t) { return false; }
+[[maybe_unused]] inline bool QuickCapture(EffectPayload&, std::uint16_t) { return false; }
 
 // Reads start values; false when the target is gone.
 bool Capture(std::uint32_t slot) {

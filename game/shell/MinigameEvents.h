@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-struct SO_Dinosaur;
+class SO_Dinosaur;
 
 namespace MinigameEvents {
 
