@@ -7,6 +7,8 @@
 #include "engine/input/Collider2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tween.h"
 #include "game/characters/Dinosaur.h"
 #include "game/characters/Tiny.h"
@@ -253,7 +255,12 @@ Task ColorGame::EndRoutine(Ref<ColorGame> self) {
     Dinosaur* dino = g->_dinosaur.get();
     if (Transform* burst = g->dinoDoneBackground.get()) {
         if (dino) burst->SetPosition(dino->transform()->position());
-        Tweens::Scale(burst, 15.0f, 1.0f, {.ease = Ease::OutQuad});
+        constexpr float kBurstGrowth = 15;
+        // Its largest raster is asked for once, now: left to the growth, each step of it would
+        // ask for a raster a little larger than the last (dozens, each made and uploaded).
+        if (auto* r = burst->gameObject()->GetComponent<SpriteRenderer>(); r && r->sprite())
+            r->sprite()->RequestScreenScale(Sprite::screenPixelsPerUnit() * kBurstGrowth);
+        Tweens::Scale(burst, kBurstGrowth, 1.0f, {.ease = Ease::OutQuad});
     }
     if (tiny) Tweens::MoveY(tiny->transform(), -1.8f, 2.0f, {.ease = Ease::OutQuad, .relative = true});
     if (dino) {
