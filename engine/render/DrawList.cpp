@@ -143,6 +143,8 @@ void DrawList::Begin(SDL_Renderer* renderer, int screenWidth, int screenHeight) 
     }
     turnedUsed_ = false;
     corners_.clear();
+    hidden_ = nullptr;
+    hiddenCount_ = 0;
 }
 
 void DrawList::SetView(float scale, float offsetX, float offsetY) {
@@ -216,6 +218,15 @@ void DrawList::Triangles(Texture* texture, const DrawVertex* v, int vertexCount,
         bus_ = bvs_ = 1;
         texSide_ = 0;   // flat fills interpolate colours only, in 64-bit
     }
+    if (hiddenCount_ > 0 && Hidden(v, vertexCount)) {
+        // Its corners still snap the pictures after it as they would have.
+        if (tex && (maskMode_ == SpriteMaskInteraction::None || !masks_)) {
+            skipping_ = true;
+            DrawTurned(tex, v, vertexCount, indices, indexCount);
+            skipping_ = false;
+        }
+        return;
+    }
     if ((maskMode_ == SpriteMaskInteraction::None || !masks_) &&
         (tex ? DrawTurned(tex, v, vertexCount, indices, indexCount) : DrawFlat(v, vertexCount, indices, indexCount)))
         return;
@@ -287,6 +298,68 @@ void DrawList::Emit(Texture*, const DrawVertex* v, int vertexCount, const int* i
         return;
     }
     EmitVertices(v, vertexCount, indices, indexCount);
+}
+
+namespace {
+// Whether `box` lies inside the union of `rects` (from `first` on): what one rectangle leaves
+// of it, up to four pieces, must be covered by the others.
+bool Covered(PixelRect box, const PixelRect* rects, int first, int count) {
+    for (int i = first; i < count; ++i) {
+        const PixelRect& r = rects[i];
+        if (r.x1 <= box.x0 || r.x0 >= box.x1 || r.y1 <= box.y0 || r.y0 >= box.y1) continue;
+        if (r.x0 <= box.x0 && r.y0 <= box.y0 && r.x1 >= box.x1 && r.y1 >= box.y1) return true;
+        const int iy0 = std::max(box.y0, r.y0), iy1 = std::min(box.y1, r.y1);
+        const PixelRect rest[4] = {{box.x0, box.y0, box.x1, iy0}, {box.x0, iy1, box.x1, box.y1},
+                                   {box.x0, iy0, std::max(box.x0, r.x0), iy1}, {std::min(box.x1, r.x1), iy0, box.x1, iy1}};
+        for (const PixelRect& p : rest)
+            if (p.x1 > p.x0 && p.y1 > p.y0 && !Covered(p, rects, i + 1, count)) return false;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool DrawList::VisibleParts(PixelRect box) {
+    visible_.assign(1, box);
+    bool cut = false;
+    for (int i = 0; i < hiddenCount_; ++i) {
+        const PixelRect& r = hidden_[i];
+        cutFrom_.swap(visible_);
+        visible_.clear();
+        for (const PixelRect& p : cutFrom_) {
+            if (r.x1 <= p.x0 || r.x0 >= p.x1 || r.y1 <= p.y0 || r.y0 >= p.y1) {
+                visible_.push_back(p);
+                continue;
+            }
+            cut = true;
+            const int iy0 = std::max(p.y0, r.y0), iy1 = std::min(p.y1, r.y1);
+            const PixelRect rest[4] = {{p.x0, p.y0, p.x1, iy0}, {p.x0, iy1, p.x1, p.y1},
+                                       {p.x0, iy0, std::max(p.x0, r.x0), iy1}, {std::min(p.x1, r.x1), iy0, p.x1, iy1}};
+            for (const PixelRect& q : rest)
+                if (q.x1 > q.x0 && q.y1 > q.y0) visible_.push_back(q);
+        }
+        // Cut too finely, the pieces would cost more than the pixels they spare.
+        if (visible_.size() > 64) return false;
+    }
+    return cut;
+}
+
+bool DrawList::Hidden(const DrawVertex* v, int vertexCount) const {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vector2 p = ToScreen(v[i].position);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    // A pixel of margin round the outline, whichever way a rasteriser rounds its edges; only
+    // what lands on the screen counts.
+    const PixelRect box{std::max(0, int(std::floor(std::max(x0, -1e6f))) - 1), std::max(0, int(std::floor(std::max(y0, -1e6f))) - 1),
+                        std::min(width_, int(std::ceil(std::min(x1, 1e6f))) + 1), std::min(height_, int(std::ceil(std::min(y1, 1e6f))) + 1)};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return false;
+    return Covered(box, hidden_, 0, hiddenCount_);
 }
 
 Vector2 DrawList::ToScreen(Vector2 p) const {
@@ -431,6 +504,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
             corners_.push_back({fx[i], fy[i], sx[i], sy[i]});
         }
     }
+    if (skipping_) return true;
 
     const int bx0 = std::max(0, *std::min_element(sx, sx + 4)), bx1 = std::min(width_, *std::max_element(sx, sx + 4));
     const int by0 = std::max(0, *std::min_element(sy, sy + 4)), by1 = std::min(height_, *std::max_element(sy, sy + 4));
@@ -507,6 +581,23 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     }
     if (direct) {
         const int texels[4] = {rx0, rx1, ry0, ry1};
+        // An upright picture partly under a later opaque one is drawn only where it still shows:
+        // each pixel takes the texel it would have, so what remains is the same to the byte.
+        if (scaledOnly && hiddenCount_ > 0 && VisibleParts({bx0, by0, bx1, by1})) {
+            ++drawCalls_;
+            triangles_ += 2;
+            for (const PixelRect& p : visible_) {
+                RasterTarget part = target;
+                part.clipX0 = std::max(target.clipX0, p.x0);
+                part.clipY0 = std::max(target.clipY0, p.y0);
+                part.clipX1 = std::min(target.clipX1, p.x1);
+                part.clipY1 = std::min(target.clipY1, p.y1);
+                DrawTurnedInto(part, src, srcPitch, tris, scaledOnly, plain ? nullptr : &colour, {bx0, by0, bw, bh}, texels);
+                covered_ += double(p.x1 - p.x0) * double(p.y1 - p.y0);
+            }
+            SDL_UnlockTexture(tex);
+            return true;
+        }
         DrawTurnedInto(target, src, srcPitch, tris, scaledOnly, plain ? nullptr : &colour, {bx0, by0, bw, bh}, texels);
         SDL_UnlockTexture(tex);
         CountTurned(sx, sy, indices, indexCount);

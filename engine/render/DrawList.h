@@ -32,6 +32,9 @@ struct DrawVertex {
 
 enum class SpriteMaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
 
+// Whole screen pixels, x1 and y1 exclusive, origin top-left.
+struct PixelRect { int x0, y0, x1, y1; };
+
 class DrawList {
 public:
     // --- Submitting ---
@@ -61,6 +64,9 @@ public:
     // take the texels the whole picture would, whatever their size or wherever their texels are
     // kept, instead of SDL's own scaling, which picks its nearest texels a rounding apart.
     void SetPieces(bool pieces) { pieces_ = pieces; }
+    // Pixels a later opaque picture is sure to overwrite (software renderer): submissions lying
+    // wholly inside them are left out, as they could not change a pixel. Null: draw everything.
+    void SetHidden(const PixelRect* rects, int count) { hidden_ = rects; hiddenCount_ = rects ? count : 0; }
     float preScale() const { return preScale_; }
     Vector2 preScaleAbout() const { return preAbout_; }
     void Flush();
@@ -90,6 +96,9 @@ private:
     void PushTriangle(int a, int b, int c);
     void Widen(std::vector<DrawVertex>& poly, const std::vector<DrawVertex>& tri) const;
     void Switch(SDL_Texture* tex);
+    bool Hidden(const DrawVertex* v, int vertexCount) const;
+    // `box` less the hidden rectangles, into visible_; false when none of them touches it.
+    bool VisibleParts(PixelRect box);
     bool DrawFlat(const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     bool DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount, const int* indices, int indexCount);
     struct Band { int x, y, w, h; };   // screen pixels
@@ -120,6 +129,10 @@ private:
     double covered_ = 0;
     bool snap_ = false;   // software renderer: whole-pixel positions
     bool pieces_ = false;
+    const PixelRect* hidden_ = nullptr;
+    int hiddenCount_ = 0;
+    std::vector<PixelRect> visible_, cutFrom_;
+    bool skipping_ = false;   // a hidden quad only leaves its snapped corners behind
     // Software renderer: large turned pictures are drawn into this and copied from it in bands.
     SDL_Texture* turned_ = nullptr;
     int turnedW_ = 0, turnedH_ = 0;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -34,6 +36,8 @@ struct Item {
 // What the current context draws besides renderers: sources (canvases) and overlays.
 struct Sources {
     std::vector<RenderSource> list;
+    std::vector<OccluderQuery> occluders;
+    bool skipHidden = true;
     std::vector<RenderItem> gathered;
     struct Overlay { int token; std::function<void(DrawList&)> fn; };
     std::vector<Overlay> overlayFns;
@@ -58,6 +62,11 @@ struct State {
 
     std::vector<MaskEntry> masks;
     std::vector<std::vector<Vector2>> activeMasks;
+
+    std::vector<Occluder> occluders;
+    std::vector<PixelRect> occluderRects;
+    std::vector<std::pair<std::size_t, int>> occluderAt;   // item index, rectangle
+    std::vector<PixelRect> hidden;                         // by item index, latest first
 };
 State& S() {
     static auto* s = new State();   // outlives textures released at exit
@@ -98,6 +107,33 @@ void DrawRenderer(State& s, Renderer* r, int layer) {
     ++s.stats.renderers;
 }
 
+// The occluders among this camera's sorted items, in draw order. Only whole-pixel drawing (the
+// software renderer) is sure to put every pixel of an opaque picture where it reports.
+bool PlaceOccluders(State& s, Sources& src, const Camera* cam) {
+    s.occluderAt.clear();
+    s.hidden.clear();
+    s.list.SetHidden(nullptr, 0);
+    if (!src.skipHidden || src.occluders.empty() || !s.list.snapsToPixels()) return false;
+    s.occluders.clear();
+    s.occluderRects.clear();
+    for (OccluderQuery q : src.occluders) q(cam, s.list, s.occluders, s.occluderRects);
+    if (s.occluders.empty()) return false;
+    for (const Occluder& o : s.occluders) {
+        // Drawn plainly: a masked renderer shows only part of itself.
+        if (!o.renderer || o.renderer->maskInteraction() != SpriteMaskInteraction::None) continue;
+        for (std::size_t i = 0; i < s.items.size(); ++i)
+            if (s.items[i].renderer == o.renderer) {
+                s.occluderAt.push_back({i, o.rect});
+                break;
+            }
+    }
+    std::sort(s.occluderAt.begin(), s.occluderAt.end());
+    s.hidden.resize(s.occluderAt.size());
+    for (std::size_t k = 0; k < s.occluderAt.size(); ++k)
+        s.hidden[s.occluderAt.size() - 1 - k] = s.occluderRects[static_cast<std::size_t>(s.occluderAt[k].second)];
+    return !s.occluderAt.empty();
+}
+
 }  // namespace
 
 std::uint64_t RenderPipeline::BeginDevice(SDL_Renderer* renderer) {
@@ -128,6 +164,13 @@ int RenderPipeline::AddOverlay(std::function<void(DrawList&)> fn) {
 }
 
 void RenderPipeline::AddSource(RenderSource source) { Src().list.push_back(source); }
+
+void RenderPipeline::SetSkipHidden(bool on) { Src().skipHidden = on; }
+
+void RenderPipeline::AddOccluders(OccluderQuery query) {
+    auto& q = Src().occluders;
+    if (std::find(q.begin(), q.end(), query) == q.end()) q.push_back(query);
+}
 
 void RenderPipeline::RemoveOverlay(int token) {
     std::erase_if(Src().overlayFns, [token](const Sources::Overlay& o) { return o.token == token; });
@@ -193,7 +236,16 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
             if (a.z != b.z) return a.z > b.z;
             return a.seq < b.seq;
         });
-        for (const Item& it : s.items) {
+        const bool occluding = PlaceOccluders(s, src, cam);
+        std::size_t next = 0;   // the first occluder drawn after the current item
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            const Item& it = s.items[i];
+            if (occluding) {
+                while (next < s.occluderAt.size() && s.occluderAt[next].first <= i) ++next;
+                // Everything from `next` on is drawn later; rectangles kept latest first make that a prefix.
+                const int count = static_cast<int>(s.occluderAt.size() - next);
+                s.list.SetHidden(it.renderer && count > 0 ? s.hidden.data() : nullptr, count);
+            }
             if (it.renderer) {
                 DrawRenderer(s, it.renderer, it.layer);
                 it.renderer->visible_ = true;
@@ -203,6 +255,7 @@ void RenderPipeline::Render(SDL_Renderer* renderer, int width, int height) {
             }
         }
     }
+    s.list.SetHidden(nullptr, 0);
     s.list.SetMask(SpriteMaskInteraction::None, nullptr);
     src.gathered.clear();
     for (const RenderSource& so : src.list)

@@ -11,6 +11,18 @@ namespace engine {
 
 class Camera;
 class DrawList;
+class Renderer;
+struct PixelRect;
+
+// Pixels a renderer's next draw is sure to overwrite with opaque colour, whatever lies under
+// them: the pictures drawn before it there are left out (software renderer).
+struct Occluder {
+    const Renderer* renderer;
+    int rect;   // index into the rectangles the query was handed
+};
+// Adds the occluders seen by `camera`, in screen pixels of `list`'s current view.
+using OccluderQuery = void (*)(const Camera* camera, const DrawList& list, std::vector<Occluder>& out,
+                               std::vector<PixelRect>& rects);
 
 // Something drawn in the frame that is not a world renderer (a UI canvas): sorted with the
 // renderers of its camera by layer, order and depth, or drawn in the screen pass after them.
@@ -51,6 +63,10 @@ public:
     static void RemoveOverlay(int token);
     // Items other folders draw (canvases); kept by the current engine context.
     static void AddSource(RenderSource source);
+    // Kinds of renderer that can tell where they cover the screen opaquely; kept like sources.
+    static void AddOccluders(OccluderQuery query);
+    // On by default; off draws everything, for comparing the two.
+    static void SetSkipHidden(bool on);
 };
 
 }  // namespace engine

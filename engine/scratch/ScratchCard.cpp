@@ -13,11 +13,13 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
 namespace {
+void QueryOccluders(const Camera* camera, const DrawList& list, std::vector<Occluder>& out, std::vector<PixelRect>& rects);
 std::vector<ScratchCard*>& Registry() {
     struct Cards {
         std::vector<ScratchCard*> live;
@@ -29,6 +31,7 @@ std::vector<ScratchCard*>& Registry() {
 void ScratchCard::Awake() { EnsureMask(); }
 void ScratchCard::OnEnable() {
     ScratchInput::InstallFeed();
+    RenderPipeline::AddOccluders(QueryOccluders);
     ScratchInput::Register(this);
 }
 void ScratchCard::OnDisable() {
@@ -147,7 +150,7 @@ Bounds ScratchCard::bounds() const {
 std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
     std::vector<Tile> tiles;
     auto add = [&](int x0, int y0, int tw, int th, const std::uint32_t* src) {
-        Tile t{x0, y0, tw, th, Texture::Create(tw, th, name), {}};
+        Tile t{x0, y0, tw, th, Texture::Create(tw, th, name), {}, false};
         std::uint32_t* px = t.texture->mutablePixels();
         const std::size_t n = static_cast<std::size_t>(tw) * th;
         bool opaque = true;
@@ -264,7 +267,11 @@ void ScratchCard::Upload() {
             }
         }
         t.texture->MarkDirty(x0 - t.x0, y0 - t.y0, x1 - x0, y1 - y0);
+        t.touched = true;
     }
+    // Covered again (Reset): every tile is whole once more.
+    if (mask_.erasedCount() == 0)
+        for (Tile& t : tiles_) t.touched = false;
 }
 
 void ScratchCard::Render(DrawList& list) {
@@ -291,6 +298,55 @@ void ScratchCard::Render(DrawList& list) {
         list.Quad(t.texture.get(), corners, 0, 0, 1, 1, color);
     }
 }
+
+void ScratchCard::OpaqueRects(const DrawList& list, std::vector<PixelRect>& out) {
+    if (!isActiveAndEnabled() || color.a < 1.0f) return;
+    EnsureMask();
+    if (mask_.erasedCount() == mask_.texelCount()) return;
+    // The tiles as the coming draw will show them: what was erased since is in them now.
+    Upload();
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    const float ux = size.x / static_cast<float>(mask_.width()), uy = size.y / static_cast<float>(mask_.height());
+    auto screen = [&](float tx, float ty) {
+        Vector3 p = m.MultiplyPoint({-size.x * 0.5f + tx * ux, size.y * 0.5f - ty * uy, 0});
+        return list.ToScreen({p.x, p.y});
+    };
+    auto whole = [](const Tile& t) { return t.alpha.empty() && !t.touched; };
+    // A whole neighbour overlaps the seam when drawn: the edge they share needs no margin.
+    auto wholeAt = [&](int x0, int y0) {
+        for (const Tile& n : tiles_)
+            if (n.x0 == x0 && n.y0 == y0) return whole(n);
+        return false;
+    };
+    for (const Tile& t : tiles_) {
+        if (!whole(t)) continue;
+        // The tile's own texels, without the overlap the draw adds between tiles.
+        const Vector2 a = screen(float(t.x0), float(t.y0)), b = screen(float(t.x0 + t.w), float(t.y0));
+        const Vector2 c = screen(float(t.x0 + t.w), float(t.y0 + t.h)), d = screen(float(t.x0), float(t.y0 + t.h));
+        // Only a tile upright on screen, unmirrored (left texels on the left, top on top).
+        if (!(a.x == d.x && b.x == c.x && a.y == b.y && c.y == d.y && a.x < b.x && a.y < d.y)) continue;
+        if (!(b.x - a.x < 1e6f && d.y - a.y < 1e6f)) continue;
+        const bool left = wholeAt(t.x0 - kTile, t.y0), right = wholeAt(t.x0 + t.w, t.y0);
+        const bool up = wholeAt(t.x0, t.y0 - kTile), down = wholeAt(t.x0, t.y0 + t.h);
+        const PixelRect r{int(std::ceil(a.x)) + (left ? 0 : 1), int(std::ceil(a.y)) + (up ? 0 : 1),
+                          int(std::floor(b.x)) - (right ? 0 : 1), int(std::floor(d.y)) - (down ? 0 : 1)};
+        if (r.x1 > r.x0 && r.y1 > r.y0) out.push_back(r);
+    }
+}
+
+namespace {
+void QueryOccluders(const Camera* camera, const DrawList& list, std::vector<Occluder>& out, std::vector<PixelRect>& rects) {
+    const Rect view = camera->worldRect();
+    for (ScratchCard* c : ScratchInput::cards()) {
+        const Bounds b = c->bounds();
+        const Vector3 mn = b.min(), mx = b.max();
+        if (mx.x < view.xMin() || mn.x > view.xMax() || mx.y < view.yMin() || mn.y > view.yMax()) continue;
+        const std::size_t first = rects.size();
+        c->OpaqueRects(list, rects);
+        for (std::size_t i = first; i < rects.size(); ++i) out.push_back({c, static_cast<int>(i)});
+    }
+}
+}  // namespace
 
 // --- ScratchInput ---
 

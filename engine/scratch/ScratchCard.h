@@ -23,6 +23,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/scratch/ScratchMask.h"
 
@@ -71,6 +72,10 @@ public:
     void UsePreparedCover(std::shared_ptr<PreparedCover> cover);
 
     // --- Renderer ---
+    // Screen pixels (of `list`'s current view) the next draw covers with opaque cover whatever
+    // lies under them: the intact tiles of an opaque cover, a pixel in from their edges.
+    void OpaqueRects(const DrawList& list, std::vector<PixelRect>& out);
+
     Bounds bounds() const override;
     void Render(DrawList& list) override;
 
@@ -94,6 +99,7 @@ private:
         int x0, y0, w, h;                // texels of the mask
         std::shared_ptr<Texture> texture;   // the cover's colour, its alpha times the mask's
         std::vector<std::uint8_t> alpha;    // the cover's own alpha; empty: opaque throughout
+        bool touched = false;               // a stamp may have erased some of it since it was whole
     };
     static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
     // Tiles over a w x h mask showing the cover art whole, rasterised a tile at a time at the
