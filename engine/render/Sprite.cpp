@@ -205,23 +205,32 @@ std::shared_ptr<Sprite> Sprite::FromSvgFile(const std::string& path, float pixel
     return s;
 }
 
-std::shared_ptr<Sprite> Sprite::FromSvgFileSliced(const std::string& path, SpriteBorder border, float pixelsPerUnit,
-                                                  Vector2 pivot, float rasterScale) {
-    if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
-    SlicedRaster raster = TextureCache::SlicedSvg(path, FirstRasterScale(path, pixelsPerUnit, rasterScale), border.left, border.bottom,
-                                                  border.right, border.top);
-    float dw = 0, dh = 0;
-    if (raster.texture->isPlaceholder() || !TextureCache::SvgSize(path, dw, dh)) {
-        auto s = Create(raster.texture, {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
-        s->name_ = path;
-        return s;
-    }
+std::shared_ptr<Sprite> Sprite::PlaceholderFor(const std::string& path, std::shared_ptr<Texture> placeholder,
+                                              float pixelsPerUnit, Vector2 pivot) {
+    auto s = Create(std::move(placeholder), {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
+    s->name_ = path;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::SvgShell(const std::string& path, float dw, float dh, float pixelsPerUnit, Vector2 pivot) {
     auto s = std::make_shared<Sprite>();
     s->name_ = path;
     s->pivot_ = pivot;
     s->pixelsPerUnit_ = pixelsPerUnit;
     s->svgPath_ = path;
     s->rect_ = {0, 0, dw, dh};
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::FromSvgFileSliced(const std::string& path, SpriteBorder border, float pixelsPerUnit,
+                                                  Vector2 pivot, float rasterScale) {
+    if (pixelsPerUnit <= 0) pixelsPerUnit = 100;
+    SlicedRaster raster = TextureCache::SlicedSvg(path, FirstRasterScale(path, pixelsPerUnit, rasterScale), border.left, border.bottom,
+                                                  border.right, border.top);
+    float dw = 0, dh = 0;
+    if (raster.texture->isPlaceholder() || !TextureCache::SvgSize(path, dw, dh))
+        return PlaceholderFor(path, raster.texture, pixelsPerUnit, pivot);
+    auto s = SvgShell(path, dw, dh, pixelsPerUnit, pivot);
     s->sliced_ = true;
     s->askedBorder_ = border;
     s->ApplySliced(raster);
@@ -244,17 +253,9 @@ std::shared_ptr<Sprite> Sprite::FromSvgFileOnDemand(const std::string& path, con
     float dw = 0, dh = 0;
     // A file that cannot be read (logged) gives the placeholder square at once, as an eager
     // sprite does, so nothing waits for a picture that cannot come.
-    if (!TextureCache::SvgSize(path, dw, dh) || !(dw > 0) || !(dh > 0)) {
-        auto s = Create(Texture::Placeholder(), {0, 0, pixelsPerUnit, pixelsPerUnit}, pivot, pixelsPerUnit);
-        s->name_ = path;
-        return s;
-    }
-    auto s = std::make_shared<Sprite>();
-    s->name_ = path;
-    s->pivot_ = pivot;
-    s->pixelsPerUnit_ = pixelsPerUnit;
-    s->svgPath_ = path;
-    s->rect_ = {0, 0, dw, dh};
+    if (!TextureCache::SvgSize(path, dw, dh) || !(dw > 0) || !(dh > 0))
+        return PlaceholderFor(path, Texture::Placeholder(), pixelsPerUnit, pivot);
+    auto s = SvgShell(path, dw, dh, pixelsPerUnit, pivot);
     s->texture_ = Texture::Placeholder();
     s->rasterScale_ = 0;
     s->unmade_ = true;

@@ -125,6 +125,11 @@ private:
     SpriteBorder texelBorder_;     // texels of texture_
     void ApplySliced(const SlicedRaster& raster);
     void RequestSlicedScale(float bucket);
+    // The placeholder square a file that cannot be drawn gives, and an SVG sprite of a dw x dh
+    // document with no raster yet: the two shapes the SVG factories start from.
+    static std::shared_ptr<Sprite> PlaceholderFor(const std::string& path, std::shared_ptr<Texture> placeholder,
+                                                  float pixelsPerUnit, Vector2 pivot);
+    static std::shared_ptr<Sprite> SvgShell(const std::string& path, float dw, float dh, float pixelsPerUnit, Vector2 pivot);
     mutable std::vector<Vector2> outline_;
     mutable bool outlineDone_ = false;
 };

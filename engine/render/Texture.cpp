@@ -791,6 +791,28 @@ std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale)
     return Store(k, std::move(t));
 }
 
+namespace {
+// The part (x, y, w, h) of the document drawn at fullW x fullH, premultiplied, into `part`: the
+// whole document moved by whole texels, so each texel is the one a whole raster has there (a
+// clip would cut the shapes' edges where it starts and shift their antialiasing a little).
+bool RenderPart(RsvgHandle* h, int fullW, int fullH, int x, int y, int w, int hh, std::vector<std::uint32_t>& part,
+                GError** err) {
+    part.assign(static_cast<std::size_t>(w) * hh, 0u);
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
+                                                                CAIRO_FORMAT_ARGB32, w, hh, w * 4);
+    bool ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_t* cr = cairo_create(surf);
+        RsvgRectangle viewport{-double(x), -double(y), double(fullW), double(fullH)};
+        ok = rsvg_handle_render_document(h, cr, &viewport, err);
+        cairo_destroy(cr);
+        cairo_surface_flush(surf);
+    }
+    cairo_surface_destroy(surf);
+    return ok;
+}
+}  // namespace
+
 SlicedRaster TextureCache::SlicedShape(float dw, float dh, float scale, float left, float bottom, float right, float top) {
     SlicedRaster out;
     // The whole raster's size, as Svg makes it: the borders are cut from that grid.
@@ -883,18 +905,7 @@ bool RedrawSlices(const std::string& full, const std::string& name, const std::v
         for (int qx = 0; qx < 2 && ok; ++qx) {
             const int qw = ws[qx], qh = hs[qy];
             if (qw <= 0 || qh <= 0) continue;
-            part.assign(static_cast<std::size_t>(qw) * qh, 0u);
-            cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
-                                                                        CAIRO_FORMAT_ARGB32, qw, qh, qw * 4);
-            ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
-            if (ok) {
-                cairo_t* cr = cairo_create(surf);
-                RsvgRectangle viewport{-double(xs[qx][1]), -double(ys[qy][1]), double(w), double(hh)};
-                ok = rsvg_handle_render_document(h, cr, &viewport, &err);
-                cairo_destroy(cr);
-                cairo_surface_flush(surf);
-            }
-            cairo_surface_destroy(surf);
+            ok = RenderPart(h, w, hh, xs[qx][1], ys[qy][1], qw, qh, part, &err);
             for (int y = 0; y < qh && ok; ++y)
                 std::memcpy(px + static_cast<std::size_t>(ys[qy][0] + y) * sw + xs[qx][0], part.data() + static_cast<std::size_t>(y) * qw,
                             static_cast<std::size_t>(qw) * 4);
@@ -957,18 +968,7 @@ bool TextureCache::SvgTiles(const std::string& path, int width, int height, int 
     for (int y0 = 0; y0 < height && ok; y0 += tile)
         for (int x0 = 0; x0 < width && ok; x0 += tile) {
             const int tw = std::min(tile, width - x0), th = std::min(tile, height - y0);
-            part.assign(static_cast<std::size_t>(tw) * th, 0u);
-            cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(part.data()),
-                                                                        CAIRO_FORMAT_ARGB32, tw, th, tw * 4);
-            ok = cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS;
-            if (ok) {
-                cairo_t* cr = cairo_create(surf);
-                RsvgRectangle viewport{-double(x0), -double(y0), double(width), double(height)};
-                ok = rsvg_handle_render_document(h, cr, &viewport, &err);
-                cairo_destroy(cr);
-                cairo_surface_flush(surf);
-            }
-            cairo_surface_destroy(surf);
+            ok = RenderPart(h, width, height, x0, y0, tw, th, part, &err);
             if (!ok) break;
             Unpremultiply(part.data(), part.size());
             each(x0, y0, tw, th, part.data());
