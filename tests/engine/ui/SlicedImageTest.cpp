@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Render.h"
@@ -74,6 +75,23 @@ struct SlicedFixture : ::testing::Test {
             for (int x = 0; x < 1280; ++x) px[std::size_t(y) * 1280 + x] = input.platform().ReadPixel(x, y);
         return px;
     }
+    // The screen with only `a` of the two drawn, then with only `b` (`a` is left switched off).
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> GrabEach(Image* a, Image* b) {
+        b->SetEnabled(false);
+        std::vector<std::uint32_t> onlyA = Grab();
+        b->SetEnabled(true);
+        a->SetEnabled(false);
+        return {std::move(onlyA), Grab()};
+    }
+    // How many pixels of two screens are farther apart than the rasteriser's noise; `first` is
+    // the index of the first of them (-1 for none).
+    static int FarApart(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int& first) {
+        int far = 0;
+        first = -1;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (Apart(a[i], b[i]) > kRasterNoise && far++ == 0) first = int(i);
+        return far;
+    }
 };
 
 }  // namespace
@@ -101,11 +119,7 @@ TEST_P(SlicedMatchesWhole, CornersEdgesAndMiddleAreTheWholePicturesPixels) {
     EXPECT_LT(tex->width(), whole->sprite()->texture()->width() * 3 / 4);
     EXPECT_LT(tex->height(), whole->sprite()->texture()->height() * 3 / 4);
 
-    whole->SetEnabled(false);
-    const std::vector<std::uint32_t> a = Grab();
-    whole->SetEnabled(true);
-    sliced->SetEnabled(false);
-    const std::vector<std::uint32_t> b = Grab();
+    const auto [a, b] = GrabEach(sliced, whole);
 
     const float k = c.scaled ? 2.0f / 3 : 1;   // screen pixels per canvas unit
     // Where each is drawn: the box of what differs from the background (the same margin of
@@ -255,19 +269,9 @@ TEST_F(SlicedFixture, AtItsOwnAspectItDrawsTheWholePicturesPixels) {
             SCOPED_TRACE(testing::Message() << "panel " << n << " at " << at.x << ", " << at.y);
             Image* sliced = Place(Sprite::FromSvgFileSliced(file, panels[n].border), ImageType::Sliced, at, panels[n].size);
             Image* whole = Place(Sprite::FromSvgFile(file), ImageType::Simple, at, panels[n].size);
-            whole->SetEnabled(false);
-            const std::vector<std::uint32_t> a = Grab();
-            whole->SetEnabled(true);
-            sliced->SetEnabled(false);
-            const std::vector<std::uint32_t> b = Grab();
-            int far = 0, first = -1;
-            for (std::size_t i = 0; i < a.size(); ++i) {
-                if (Apart(a[i], b[i]) > kRasterNoise) {
-                    ++far;
-                    if (first < 0) first = int(i);
-                }
-            }
-            EXPECT_EQ(far, 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
+            const auto [a, b] = GrabEach(sliced, whole);
+            int first = -1;
+            EXPECT_EQ(FarApart(a, b, first), 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
             DestroyImmediate(sliced->gameObject());
             DestroyImmediate(whole->gameObject());
         }
@@ -290,13 +294,7 @@ TEST_F(SlicedFixture, FromALargerRasterItStillDrawsTheWholePicturesPixels) {
     (void)Grab();
     for (Image* i : {sliced, whole}) i->transform()->SetLocalScale({1, 1, 1});
     ASSERT_EQ(whole->sprite()->texture()->width(), 1200);
-    whole->SetEnabled(false);
-    const std::vector<std::uint32_t> a = Grab();
-    whole->SetEnabled(true);
-    sliced->SetEnabled(false);
-    const std::vector<std::uint32_t> b = Grab();
-    int far = 0, first = -1;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Apart(a[i], b[i]) > kRasterNoise && far++ == 0) first = int(i);
-    EXPECT_EQ(far, 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
+    const auto [a, b] = GrabEach(sliced, whole);
+    int first = -1;
+    EXPECT_EQ(FarApart(a, b, first), 0) << "first at x=" << first % 1280 << " y=" << first / 1280;
 }

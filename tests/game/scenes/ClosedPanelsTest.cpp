@@ -9,19 +9,17 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/platform/Application.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UI.h"
 #include "game/parental/ParentalController.h"
 #include "game/parental/ParentalGate.h"
 #include "game/rate/RateController.h"
-#include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/RateScene.h"
 #include "game/scenes/ShellScenes.h"
 #include "game/shell/PanelPictures.h"
-#include "tests/support/game/SceneTest.h"
+#include "tests/support/game/MenuSceneTest.h"
 
 namespace {
 
@@ -34,17 +32,8 @@ constexpr const char* kPanelOnlyArt[] = {
     "solution_box.svg",   "rate/panel.svg",      "stars.svg",            "btn_rate.svg",        "btn_never.svg",
 };
 
-class ClosedPanelsTest : public testing_support::SceneTest {
+class ClosedPanelsTest : public testing_support::MenuSceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        RegisterAnalyticsParts();
-        RegisterShellScenes();
-        RegisterParentalParts();
-        RegisterRateParts();
-        Application::SetUrlOpener([](const std::string&) { return true; });
-        Load(1, 1.5);
-    }
 
     static GameObject* Root(const char* name) {
         for (PanelPictures* p : GameObject::FindObjectsOfType<PanelPictures>(true))

@@ -6,29 +6,16 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/platform/Application.h"
-#include "game/scenes/AnalyticsParts.h"
 #include "game/scenes/ParentalScene.h"
 #include "game/scenes/RateScene.h"
 #include "game/scenes/ShellScenes.h"
-#include "tests/support/game/SceneTest.h"
+#include "tests/support/game/MenuSceneTest.h"
 
 namespace {
 
 using namespace engine;
 
-class MenuButtonsTest : public testing_support::SceneTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        RegisterAnalyticsParts();
-        RegisterShellScenes();
-        RegisterParentalParts();
-        RegisterRateParts();
-        Application::SetUrlOpener([](const std::string&) { return true; });
-        Load(1, 1.5);
-    }
-};
+class MenuButtonsTest : public testing_support::MenuSceneTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MenuButtonsTest, TheSmallButtonAnswersATapWithASquashAndASound) {
     const char* name = GetParam();
