@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> frameHashes;
     std::string shotDir;
     std::set<std::size_t> shots;
-    if (const char* spec = std::getenv("DM_BENCH_SHOTS")) {
-        std::istringstream in(spec);
+    if (const char* wanted = std::getenv("DM_BENCH_SHOTS")) {
+        std::istringstream in(wanted);
         in >> shotDir;
         for (std::size_t n; in >> n;) shots.insert(n);
     }
