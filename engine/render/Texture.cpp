@@ -744,17 +744,26 @@ RsvgHandle* OpenSvgFile(const std::string& full, const std::string& path, double
 }
 }  // namespace
 
+namespace {
+// The scale a dw x dh document is rasterised at when `scale` is asked for: the scale itself for
+// large art (`exact`), else its bucket.
+float CacheScale(float dw, float dh, float scale, bool& exact) {
+    exact = scale > 0 && std::max(dw, dh) * scale >= TextureCache::kExactSide;
+    return exact ? scale : TextureCache::BucketScale(scale);
+}
+}  // namespace
+
 float TextureCache::ScaleFor(const std::string& path, float scale) {
     if (!(scale > 0)) return 1;
     float dw = 0, dh = 0;
-    if (SvgSize(path, dw, dh) && std::max(dw, dh) * scale >= kExactSide) return scale;
-    return BucketScale(scale);
+    bool exact = false;
+    return SvgSize(path, dw, dh) ? CacheScale(dw, dh, scale, exact) : BucketScale(scale);
 }
 
 std::shared_ptr<Texture> TextureCache::Svg(const std::string& path, float scale) {
     float sdw = 0, sdh = 0;
-    const bool exact = scale > 0 && SvgSize(path, sdw, sdh) && std::max(sdw, sdh) * scale >= kExactSide;
-    const float bucket = exact ? scale : BucketScale(scale);
+    bool exact = false;
+    const float bucket = SvgSize(path, sdw, sdh) ? CacheScale(sdw, sdh, scale, exact) : BucketScale(scale);
     std::string full = ResolveContentPath(path);
     char key[64];
     if (exact) {
@@ -816,8 +825,8 @@ bool RenderPart(RsvgHandle* h, int fullW, int fullH, int x, int y, int w, int hh
 SlicedRaster TextureCache::SlicedShape(float dw, float dh, float scale, float left, float bottom, float right, float top) {
     SlicedRaster out;
     // The whole raster's size, as Svg makes it: the borders are cut from that grid.
-    const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
-    float s = exact ? scale : BucketScale(scale);
+    bool exact = false;
+    float s = CacheScale(dw, dh, scale, exact);
     if (std::max(dw, dh) * s > Texture::kMaxSide) s = Texture::kMaxSide / std::max(dw, dh);
     const int w = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dw * s - 1e-3f))));
     const int hh = std::min(Texture::kMaxSide, std::max(1, static_cast<int>(std::ceil(dh * s - 1e-3f))));
@@ -847,8 +856,8 @@ SlicedRaster TextureCache::SlicedSvg(const std::string& path, float scale, float
         return out;
     }
     SlicedRaster out = SlicedShape(dw, dh, scale, left, bottom, right, top);
-    const bool exact = scale > 0 && std::max(dw, dh) * scale >= kExactSide;
-    const float bucket = exact ? scale : BucketScale(scale);
+    bool exact = false;
+    const float bucket = CacheScale(dw, dh, scale, exact);
     const int w = int(std::lround(out.scaleX * dw)), hh = int(std::lround(out.scaleY * dh));
     const int l = int(out.left), r = int(out.right), t = int(out.top), b = int(out.bottom);
     const int mx = std::min(kMiddle, w - l - r), my = std::min(kMiddle, hh - t - b);
