@@ -44,6 +44,12 @@ constexpr float kArtPixelsPerUnit = 108;     // scenery is drawn at 1920x1080 fo
 // widest screen (21:9 shows 23.3 units), and the tallest (4:3 shows 13.3 units of height) sees
 // sky above the grass and sand under the base.
 constexpr float kSceneryScale = 1.2f;
+// Scratchable earth keeps one texel per screen pixel: on a smaller screen a 1080p mask would be
+// twice the memory and shrunk every frame. On a larger one it stays at 1080p and is enlarged.
+float CoverTexelsPerUnit() {
+    const float screen = Sprite::screenPixelsPerUnit();
+    return screen > 0 ? std::min(kArtPixelsPerUnit, screen) : kArtPixelsPerUnit;
+}
 // The sky's rows that carry detail (its lowest hill ends at 215 of 1080), with a margin for
 // antialiasing; left and right together are its whole width, so nothing across is stretched.
 constexpr SpriteBorder kSkyDetail{.left = 1080, .bottom = 0, .right = 1080, .top = 222};
@@ -100,8 +106,8 @@ std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers();
 Assets MakeAssets() {
     Assets a;
     // The patch is sized for the species at build, so it makes its own cover then.
-    a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kTopCoverArt);
-    a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, kArtPixelsPerUnit, kMiddleCoverArt);
+    a.topCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, CoverTexelsPerUnit(), kTopCoverArt);
+    a.middleCover = ScratchCard::PrepareCover({kFieldWidth, kFieldHeight}, CoverTexelsPerUnit(), kMiddleCoverArt);
     // Scenery is drawn larger than the screen's default raster (enlarged, or the sky stretched to
     // cover the view): each is made once, at the size it is drawn.
     const float scenery = Sprite::RasterScaleFor(kArtPixelsPerUnit) * kSceneryScale;
@@ -141,7 +147,7 @@ ScratchCard* EarthLayer(const char* name, Transform* parent, const char* cover, 
     g->transform()->SetLocalPosition({0, kFieldCentreY, 0});
     auto* card = g->AddComponent<ScratchCard>();
     card->size = {kFieldWidth, kFieldHeight};
-    card->texelsPerUnit = kArtPixelsPerUnit;
+    card->texelsPerUnit = CoverTexelsPerUnit();
     card->brushRadius = brush;
     card->coverArt = cover;
     card->UsePreparedCover(std::move(prepared));
@@ -181,7 +187,7 @@ std::map<const SO_Dinosaur*, Assets::PatchCovers> PreparePatchCovers() {
     for (const SO_Dinosaur* species : SpeciesChoice::ToPrepare()) {
         const Vector2 patch = BoneLookFor(species).patch;
         const std::size_t bones = species->Bones.empty() ? species->BoneArt.size() : species->Bones.size();
-        made[species] = ScratchCard::PrepareCovers(patch, kArtPixelsPerUnit, kPatchArt, static_cast<int>(bones));
+        made[species] = ScratchCard::PrepareCovers(patch, CoverTexelsPerUnit(), kPatchArt, static_cast<int>(bones));
     }
     return made;
 }
@@ -198,7 +204,7 @@ void BuildBone(GameObject& g, BoneLook look, const std::shared_ptr<Assets::Patch
     GameObject* patch = GameObject::Create("Patch", g.transform());
     auto* card = patch->AddComponent<ScratchCard>();
     card->size = look.patch;
-    card->texelsPerUnit = kArtPixelsPerUnit;
+    card->texelsPerUnit = CoverTexelsPerUnit();
     card->brushRadius = kTopBrush;
     card->coverArt = kPatchArt;
     if (covers && !covers->empty()) {
