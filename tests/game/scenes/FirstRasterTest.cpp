@@ -10,6 +10,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scratch/ScratchCard.h"
 #include "engine/ui/Image.h"
 #include "game/scenes/CharacterTemplates.h"
 #include "game/scenes/DigScene.h"
@@ -76,6 +77,30 @@ TEST_F(FirstRasterTest, TheDigsSceneryIsMadeOnceEach) {
     float dw = 0, dh = 0;
     ASSERT_TRUE(TextureCache::SvgSize("art/dig/earth_bed.svg", dw, dh));
     EXPECT_GT(float(Rasters("dig/earth_bed.svg")[0]), dw * Sprite::RasterScaleFor(108) * 1.1f);
+}
+
+// Scratchable earth has one texel per screen pixel up to the 1080p density, and keeps that
+// density on larger screens (enlarged there, as before).
+TEST_F(FirstRasterTest, TheDigsEarthIsMadeAtTheScreensDensityUpTo1080p) {
+    RegisterCharacterTemplates();
+    RegisterDigScene();
+    struct Case { int w, h; float texelsPerUnit; };
+    for (const Case c : {Case{1280, 720, 72}, Case{1920, 1080, 108}, Case{2560, 1440, 108}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_TRUE(platform.Open({.width = c.w, .height = c.h}));
+        Load(2, 0.5);
+        int cards = 0;
+        for (const char* layer : {"Field/EarthTop", "Field/EarthMiddle", "DigGame/Bone_1/Patch"}) {
+            GameObject* g = GameObject::Find(layer);
+            ASSERT_NE(g, nullptr) << layer;
+            auto* card = g->GetComponent<ScratchCard>();
+            ASSERT_NE(card, nullptr) << layer;
+            EXPECT_NEAR(float(card->mask().width()), card->size.x * c.texelsPerUnit, 1.0f) << layer;
+            EXPECT_NEAR(float(card->mask().height()), card->size.y * c.texelsPerUnit, 1.0f) << layer;
+            ++cards;
+        }
+        EXPECT_EQ(cards, 3);
+    }
 }
 
 }  // namespace
