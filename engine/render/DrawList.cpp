@@ -489,7 +489,15 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const float sw = float(*std::max_element(sx, sx + 4) - *std::min_element(sx, sx + 4));
         const float sh = float(*std::max_element(sy, sy + 4) - *std::min_element(sy, sy + 4));
         const float tx = std::fabs(bus_) * float(tw), ty = std::fabs(bvs_) * float(th);
-        if (std::fabs(sw - tx) < 0.5f && std::fabs(sh - ty) < 0.5f) return false;
+        if (std::fabs(sw - tx) < 0.5f && std::fabs(sh - ty) < 0.5f) {
+            // One partly under a later opaque picture (the dig's earth over its bed) is drawn
+            // here instead, only where it still shows, each pixel from the texel SDL would take.
+            RasterTarget probe;
+            if (hiddenCount_ == 0 || !SoftwareTargetOf(renderer_, probe)) return false;
+            const PixelRect box{std::max(0, *std::min_element(sx, sx + 4)), std::max(0, *std::min_element(sy, sy + 4)),
+                                std::min(width_, *std::max_element(sx, sx + 4)), std::min(height_, *std::max_element(sy, sy + 4))};
+            if (box.x1 <= box.x0 || box.y1 <= box.y0 || !VisibleParts(box)) return false;
+        }
     }
     // Pieces of one picture (its quarters) reach a shared corner through different
     // transforms, a rounding error apart; snapped apart they would leave a seam.

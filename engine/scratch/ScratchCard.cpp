@@ -147,6 +147,22 @@ Bounds ScratchCard::bounds() const {
 // cover's own alpha); white where there is no art (the tint colours it). The art is rasterised
 // at the mask's size a tile at a time, straight into the tiles: no full-size raster of it is
 // ever made.
+// An earth cover with a ragged top edge still hides everything below the edge's lowest dip.
+void ScratchCard::OpaqueRows(Tile& t) {
+    t.opaqueTop = t.opaqueBottom = 0;
+    int runStart = 0;
+    for (int y = 0; y <= t.h; ++y) {
+        bool full = y < t.h;
+        if (full) {
+            const std::uint8_t* row = t.alpha.data() + static_cast<std::size_t>(y) * t.w;
+            full = std::all_of(row, row + t.w, [](std::uint8_t a) { return a == 0xFF; });
+        }
+        if (full) continue;
+        if (y - runStart > t.opaqueBottom - t.opaqueTop) t.opaqueTop = runStart, t.opaqueBottom = y;
+        runStart = y + 1;
+    }
+}
+
 std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
     std::vector<Tile> tiles;
     auto add = [&](int x0, int y0, int tw, int th, const std::uint32_t* src) {
@@ -160,9 +176,11 @@ std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverA
         } else {
             std::fill_n(px, n, 0xFFFFFFFFu);
         }
+        t.opaqueBottom = th;
         if (!opaque) {
             t.alpha.resize(n);
             for (std::size_t i = 0; i < n; ++i) t.alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
+            OpaqueRows(t);
         }
         tiles.push_back(std::move(t));
     };
@@ -182,7 +200,7 @@ std::vector<ScratchCard::Tile> ScratchCard::CopyTiles(const std::vector<Tile>& t
     std::vector<Tile> out;
     out.reserve(tiles.size());
     for (const Tile& t : tiles) {
-        Tile c{t.x0, t.y0, t.w, t.h, Texture::Create(t.w, t.h, t.texture->name()), t.alpha};
+        Tile c{t.x0, t.y0, t.w, t.h, Texture::Create(t.w, t.h, t.texture->name()), t.alpha, false, t.opaqueTop, t.opaqueBottom};
         std::copy_n(t.texture->pixels(), static_cast<std::size_t>(t.w) * t.h, c.texture->mutablePixels());
         out.push_back(std::move(c));
     }
@@ -311,23 +329,31 @@ void ScratchCard::OpaqueRects(const DrawList& list, std::vector<PixelRect>& out)
         Vector3 p = m.MultiplyPoint({-size.x * 0.5f + tx * ux, size.y * 0.5f - ty * uy, 0});
         return list.ToScreen({p.x, p.y});
     };
-    auto whole = [](const Tile& t) { return t.alpha.empty() && !t.touched; };
-    // A whole neighbour overlaps the seam when drawn: the edge they share needs no margin.
-    auto wholeAt = [&](int x0, int y0) {
+    // The rows a tile hides while nothing of it is erased.
+    auto hides = [](const Tile& t) { return !t.touched && t.opaqueBottom > t.opaqueTop; };
+    auto at = [&](int x0, int y0) -> const Tile* {
         for (const Tile& n : tiles_)
-            if (n.x0 == x0 && n.y0 == y0) return whole(n);
-        return false;
+            if (n.x0 == x0 && n.y0 == y0) return &n;
+        return nullptr;
     };
     for (const Tile& t : tiles_) {
-        if (!whole(t)) continue;
-        // The tile's own texels, without the overlap the draw adds between tiles.
-        const Vector2 a = screen(float(t.x0), float(t.y0)), b = screen(float(t.x0 + t.w), float(t.y0));
-        const Vector2 c = screen(float(t.x0 + t.w), float(t.y0 + t.h)), d = screen(float(t.x0), float(t.y0 + t.h));
+        if (!hides(t)) continue;
+        const int top = t.y0 + t.opaqueTop, bottom = t.y0 + t.opaqueBottom;
+        // The hidden texels, without the overlap the draw adds between tiles.
+        const Vector2 a = screen(float(t.x0), float(top)), b = screen(float(t.x0 + t.w), float(top));
+        const Vector2 c = screen(float(t.x0 + t.w), float(bottom)), d = screen(float(t.x0), float(bottom));
         // Only a tile upright on screen, unmirrored (left texels on the left, top on top).
         if (!(a.x == d.x && b.x == c.x && a.y == b.y && c.y == d.y && a.x < b.x && a.y < d.y)) continue;
         if (!(b.x - a.x < 1e6f && d.y - a.y < 1e6f)) continue;
-        const bool left = wholeAt(t.x0 - kTile, t.y0), right = wholeAt(t.x0 + t.w, t.y0);
-        const bool up = wholeAt(t.x0, t.y0 - kTile), down = wholeAt(t.x0, t.y0 + t.h);
+        // A neighbour that hides the rows on its side of a seam overlaps the seam when drawn: the
+        // edge they share needs no margin. Every other edge gives up a pixel, which may show
+        // a texel beyond the hidden rows.
+        auto sideHides = [&](const Tile* n) { return n && hides(*n) && n->y0 + n->opaqueTop <= top && n->y0 + n->opaqueBottom >= bottom; };
+        const bool left = sideHides(at(t.x0 - kTile, t.y0)), right = sideHides(at(t.x0 + t.w, t.y0));
+        const Tile* above = at(t.x0, t.y0 - kTile);
+        const Tile* below = at(t.x0, t.y0 + t.h);
+        const bool up = t.opaqueTop == 0 && above && hides(*above) && above->opaqueBottom == above->h;
+        const bool down = t.opaqueBottom == t.h && below && hides(*below) && below->opaqueTop == 0;
         const PixelRect r{int(std::ceil(a.x)) + (left ? 0 : 1), int(std::ceil(a.y)) + (up ? 0 : 1),
                           int(std::floor(b.x)) - (right ? 0 : 1), int(std::floor(d.y)) - (down ? 0 : 1)};
         if (r.x1 > r.x0 && r.y1 > r.y0) out.push_back(r);

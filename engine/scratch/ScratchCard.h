@@ -100,12 +100,16 @@ private:
         std::shared_ptr<Texture> texture;   // the cover's colour, its alpha times the mask's
         std::vector<std::uint8_t> alpha;    // the cover's own alpha; empty: opaque throughout
         bool touched = false;               // a stamp may have erased some of it since it was whole
+        // The longest run of rows the cover fills opaque edge to edge (all of them when alpha
+        // is empty; none when no row is): what the tile hides while it is whole.
+        int opaqueTop = 0, opaqueBottom = 0;
     };
     static void MaskSize(Vector2 size, float texelsPerUnit, int& w, int& h);
     // Tiles over a w x h mask showing the cover art whole, rasterised a tile at a time at the
     // mask's size; white (said in the log) when the art cannot be read.
     static std::vector<Tile> CoverTiles(const std::string& art, int w, int h, const std::string& name);
     static std::vector<Tile> CopyTiles(const std::vector<Tile>& tiles);
+    static void OpaqueRows(Tile& t);
     bool TakePrepared();
     ScratchMask mask_;
     std::vector<Tile> tiles_;

@@ -12,19 +12,21 @@
 #include "engine/scratch/ScratchCard.h"
 #include "tests/support/TestWorld.h"
 
+#include <cstdio>
+#include <string>
+
 using namespace engine;
 
 namespace {
 
 // A picture of many colours, so a texel taken from the wrong place shows.
-std::shared_ptr<Sprite> Pattern() {
-    constexpr int kW = 64, kH = 48;
+std::shared_ptr<Sprite> Pattern(int kW = 64, int kH = 48, float pixelsPerUnit = 10) {
     auto tex = Texture::Create(kW, kH, "pattern");
     std::uint32_t* px = tex->mutablePixels();
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) px[y * kW + x] = 0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 | std::uint32_t((x ^ y) * 3);
     tex->MarkDirty();
-    return Sprite::Create(tex, 10);
+    return Sprite::Create(tex, pixelsPerUnit);
 }
 
 GameObject* Picture(const std::shared_ptr<Sprite>& sprite, Vector3 at, float scale, int order) {
@@ -117,6 +119,52 @@ TEST(ScratchCardHidingTest, SkippingWhatTheCoverHidesLeavesEveryPixelAsItWas) {
         EXPECT_TRUE(same("covered again"));
         top->Fill();
         same("top bare");
+        platform.Close();
+    }
+}
+
+// A cover whose top edge is ragged (see-through above it, like the dig's earth under the grass)
+// still hides what lies below the edge's lowest dip; and a picture at its own size partly
+// under it (the earth's bed) is drawn only where it shows. Byte for byte as drawing it all.
+TEST(ScratchCardHidingTest, ARaggedCoverHidesBelowItsEdgeAndAPictureAtItsOwnSizeIsCut) {
+    testing_support::TempDir dir;
+    const std::string art = dir / "ragged.svg";
+    {
+        std::FILE* f = std::fopen(art.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<svg xmlns='http://www.w3.org/2000/svg' width='1296' height='540'>"
+                   "<path d='M0 40 Q 324 0 648 40 T 1296 40 V 540 H 0 Z' fill='#8a5a35'/></svg>", f);
+        std::fclose(f);
+    }
+    struct Size { int w, h; };
+    for (Size size : {Size{1920, 1080}, Size{1280, 720}}) {   // the picture at its own size, then shrunk
+        SCOPED_TRACE(size.w);
+        testing_support::TestWorld world;
+        HeadlessPlatform platform;
+        ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
+        GameObject* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0, 0, -10});
+        cam->AddComponent<Camera>()->SetBackgroundColor(Color::FromHex(0x0000FF));
+        // 108 texels a unit: one a pixel at 1080p. It reaches above the cover's edge.
+        Picture(Pattern(640, 480, 108), {-1.7f, 0.9f, 0}, 1.0f, -10);
+        ScratchCard* cover = Card(Color::FromHex(0xFFFFFF), 0);
+        cover->coverArt = art;
+
+        auto check = [&](const char* step) {
+            SCOPED_TRACE(step);
+            const Frame skipped = Draw(world, platform, size.w, size.h, true);
+            const Frame all = Draw(world, platform, size.w, size.h, false);
+            EXPECT_TRUE(skipped.pixels == all.pixels);
+            return all.covered - skipped.covered;
+        };
+        // Most of the picture lies under the cover's opaque rows: that much is not drawn.
+        EXPECT_GT(check("whole"), 0.5 * 640 * 480 * (size.h / 1080.0) * (size.h / 1080.0));
+        cover->BeginStroke(0, {-1.7f, 0.5f});
+        cover->EndStroke(0);
+        check("scratched over the picture");
+        cover->Reset();
+        EXPECT_GT(check("covered again"), 0.0);
         platform.Close();
     }
 }
