@@ -4,6 +4,8 @@
 // the longest frame from one second before it to one second after is held against the median
 // frame of the whole run.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
+// It also prints the peak resident memory while each scene was the active one (the kernel's
+// high-water mark, reset at every change, so a transient inside a frame counts).
 // DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
 // DM_BENCH_HASH=1 prints a hash of every frame's pixels, to hold two builds' drawing against
 // each other; DM_BENCH_SHOTS="DIR N N ..." saves frames N ... there as BMP files.
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
+#include "engine/core/MemoryTrim.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/render/RenderPipeline.h"
@@ -34,6 +39,21 @@ using SteadyClock = std::chrono::steady_clock;
 using nlohmann::json;
 
 namespace {
+
+double StatusMb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size())) / 1024.0;  // kB
+    return 0;
+}
+
+// The high-water mark starts again from what is resident now.
+void ResetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
 
 // What the screen holds, read from the automation's dump (active objects only).
 struct Seen {
@@ -72,6 +92,7 @@ Seen Look(Automation& automation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BoundAllocatorArenas();   // as the game's start-up does
     std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
     if (content.empty()) content = "content";
     HeadlessRunner runner(60);
@@ -122,6 +143,9 @@ int main(int argc, char** argv) {
     // spans stand for (a curtain's 2 s wait lasts well under a second here). DM_BENCH_PACED=1
     // paces them at 60 a second, as a child's screen would.
     const bool paced = std::getenv("DM_BENCH_PACED") != nullptr;
+    // Peak resident memory while each scene was active, in the order they came.
+    std::vector<std::pair<std::string, double>> peaks;
+    ResetPeak();
     auto frame = [&] {
         const auto t0 = SteadyClock::now();
         runner.Frame();
@@ -129,6 +153,13 @@ int main(int argc, char** argv) {
                           SceneManager::GetActiveScene().name(), RenderPipeline::lastStats().drawCalls,
                           RenderPipeline::lastStats().coveredPixels});
         look();
+        const std::string& scene = frames.back().scene;
+        if (peaks.empty() || peaks.back().first != scene) {
+            // The peak so far belongs to the scene before (and this change's frame with it).
+            if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
+            peaks.push_back({scene, 0});
+            ResetPeak();
+        }
         if (paced) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1'000'000 / 60));
     };
     Automation automation({&platform, frame, 60});
@@ -184,6 +215,16 @@ int main(int argc, char** argv) {
     ok = ok && museum;
     if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
 
+    if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
+    std::map<std::string, double> peakOf;   // a scene seen twice keeps its larger peak
+    std::printf("peak resident memory by scene:");
+    for (const auto& [scene, mb] : peaks) {
+        const std::string name = scene.empty() ? "none" : scene;
+        std::printf(" %s %.1f MB", name.c_str(), mb);
+        peakOf[name] = std::max(peakOf[name], mb);
+    }
+    std::printf("\n");
+
     std::vector<double> all;
     for (auto& f : frames) all.push_back(f.ms);
     std::vector<double> sorted = all;
@@ -220,6 +261,11 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < frameHashes.size(); ++i)
         std::printf("hash %zu %s %016llx\n", i, frames[i].scene.c_str(), static_cast<unsigned long long>(frameHashes[i]));
+    for (const auto& [name, mb] : peakOf) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, " peak_rss_mb_%s=%.1f", name.c_str(), mb);
+        results += buf;
+    }
     std::printf("RESULT longest_frame_over_median=%.2f%s\n", worst, results.c_str());
     platform.Close();
     Engine::Shutdown();
