@@ -12,6 +12,7 @@
 #include "engine/anim/Skeleton.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/render/Sprite.h"
 
 namespace engine {
 namespace {
@@ -110,7 +111,7 @@ bool Pack(std::vector<Cell*>& cells, int maxSide, int& outW, int& outH) {
     int width = 256;
     while ((long long)width * width < area && width < maxSide) width *= 2;
     for (; width <= maxSide; width *= 2) {
-        int x = 1, y = 1, shelf = 0;
+        int x = 1, y = 1, shelf = 0, used = 1;
         bool ok = true;
         for (Cell* c : cells) {
             if (c->pw + 2 > width) { ok = false; break; }
@@ -118,13 +119,15 @@ bool Pack(std::vector<Cell*>& cells, int maxSide, int& outW, int& outH) {
             c->px = x;
             c->py = y;
             x += c->pw + 2;
+            used = std::max(used, x);
             shelf = std::max(shelf, c->ph);
         }
         int height = y + shelf + 1;
         if (ok && height <= maxSide) {
-            outW = width;
-            outH = 1;
-            while (outH < height) outH *= 2;
+            // The atlas is as large as its shelves: rounded up to powers of two it was often
+            // twice the pixels, kept for the whole session per species.
+            outW = used;
+            outH = height;
             return true;
         }
     }
@@ -278,12 +281,25 @@ std::shared_ptr<SkeletonArt> SkeletonArt::Build(const SkeletonData& data, const 
 namespace {
 // One context's puppets; load workers build into it, hence the lock.
 struct LibraryState {
+    struct Entry {
+        PuppetAsset asset;
+        float density = 0;   // atlas pixels a world unit it was asked for
+    };
     std::mutex mutex;
-    std::map<std::string, PuppetAsset> assets;
+    std::map<std::string, Entry> assets;
     float ppw = 160;
 };
 LibraryState& Lib() { return Context::Current().Get<LibraryState>(); }
-std::map<std::string, PuppetAsset>& Library() { return Lib().assets; }
+std::map<std::string, LibraryState::Entry>& Library() { return Lib().assets; }
+
+// The set density suits a screen 1080 rows high (108 pixels a unit, where the largest puppet
+// drawn still has more than a texel a pixel). A smaller screen takes proportionally fewer:
+// at 1280x720 a species' atlas is under half the memory. A larger one takes no more.
+constexpr float kReferenceScreenPpu = 108;
+float AtlasDensity() {
+    const float screen = Sprite::screenPixelsPerUnit();
+    return Lib().ppw * (screen > 0 ? std::min(1.0f, screen / kReferenceScreenPpu) : 1.0f);
+}
 }  // namespace
 
 void PuppetLibrary::SetPixelsPerWorld(float ppw) {
@@ -301,10 +317,12 @@ void PuppetLibrary::Clear() {
 
 PuppetAsset PuppetLibrary::Load(const std::string& name) {
     std::lock_guard lock(Lib().mutex);
+    const float density = AtlasDensity();
     auto it = Library().find(name);
-    if (it != Library().end()) return it->second;
+    // Kept unless the screen has grown since its atlas was made (puppets drawn hold the old one).
+    if (it != Library().end() && (!it->second.asset || it->second.density >= density * 0.999f)) return it->second.asset;
     PuppetAsset asset;
-    Library()[name] = asset;  // a failure is remembered, so it is reported once
+    Library()[name] = {asset, density};  // a failure is remembered, so it is reported once
     auto text = Resources::ReadFile("puppets/" + name + ".json");
     if (!text) {
         Log::Error("puppet '" + name + "' not found: expected content/puppets/" + name + ".json");
@@ -323,14 +341,14 @@ PuppetAsset PuppetLibrary::Load(const std::string& name) {
         if (!svg) {
             Log::Error("puppet '" + name + "': art file content/puppets/" + data->art + " not found — check \"art\"");
         } else {
-            art = SkeletonArt::Build(*data, *svg, Lib().ppw, &err);
+            art = SkeletonArt::Build(*data, *svg, density, &err);
             if (!art) Log::Error(err);
         }
     }
     if (!art) art = SkeletonArt::FromRects(*data);
     asset.data = std::make_shared<const SkeletonData>(std::move(*data));
     asset.art = art;
-    Library()[name] = asset;
+    Library()[name] = {asset, density};
     return asset;
 }
 

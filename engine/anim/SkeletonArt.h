@@ -59,8 +59,12 @@ class PuppetLibrary {
 public:
     // --- Loading (any thread; built once per name and kept) ---
     // content/puppets/<name>.json and its art file. Failures are logged once; the result is empty.
+    // The atlas suits the current screen (see SetPixelsPerWorld); made again only if the screen
+    // has grown since.
     static PuppetAsset Load(const std::string& name);
-    static void SetPixelsPerWorld(float ppw);  // default 160 (the reference screen is 108 per unit)
+    // Atlas pixels a world unit on a screen 1080 rows high (108 a unit), default 160; smaller
+    // screens take proportionally fewer.
+    static void SetPixelsPerWorld(float ppw);
     static float pixelsPerWorld();
     static void Clear();
 };
