@@ -766,6 +766,21 @@ void DrawList::DrawTurnedInto(const RasterTarget& target, const std::uint8_t* sr
             if (scaledOnly) {
                 const int ty = rows_[std::size_t(y - box.y)];
                 const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::size_t(ty) * std::size_t(srcPitch));
+                // A few texels stretched across (a sky that is one vertical gradient) that are all
+                // one colour draw as that colour: filled where opaque, nothing where clear.
+                const int ca = columns_[std::size_t(cx0 - bx0)], cb = columns_[std::size_t(cx1 - 1 - bx0)];
+                if (std::abs(cb - ca) < 16) {
+                    const int lo = std::min(ca, cb), hi = std::max(ca, cb);
+                    bool same = true;
+                    for (int t = lo + 1; t <= hi && same; ++t) same = in[t] == in[lo];
+                    std::uint32_t one = in[lo];
+                    if (same && colour) ModulateLikeCopy(&one, 1, tint);
+                    if (same && (one >> 24) == 0xFFu) {
+                        std::fill(out + cx0, out + cx1, one);
+                        continue;
+                    }
+                    if (same && (one >> 24) == 0) continue;
+                }
                 for (int x = cx0; x < cx1; x += kRun) {
                     const int n = std::min(kRun, cx1 - x);
                     const int* col = columns_.data() + (x - bx0);

@@ -62,7 +62,7 @@ Assets MakeAssets() {
         if (d->Inspect) sets.push_back(d->Inspect.name);
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
     }
-    for (const std::string& file : MuseumContent::ArtOf({}, sets)) a.art.push_back(Art(file, {MuseumContent::kPixelsPerUnit}));
+    a.art = MuseumContent::PrepareArt({}, sets);
     // Between the pillars' rounded ends (205 to 835 of 1100) the hall's wall and pillars run
     // straight down: those rows are a few texels stretched. Left and right together are its
     // whole width, so nothing across is stretched.

@@ -1,6 +1,8 @@
 #include "game/scenes/MuseumContent.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,12 @@ Picture ReadPicture(const json& j) {
     p.order = j.value("Order", 0);
     p.scale = j.value("Scale", 1.0f);
     p.flip = j.value("Flip", false);
+    if (const auto d = j.find("Detail"); d != j.end()) {
+        if (d->is_array() && d->size() == 4 && std::all_of(d->begin(), d->end(), [](const json& v) { return v.is_number() && v.get<float>() >= 0; }))
+            p.detail = engine::SpriteBorder{(*d)[0].get<float>(), (*d)[1].get<float>(), (*d)[2].get<float>(), (*d)[3].get<float>()};
+        else
+            Log::Warning("museum picture '" + p.art + "': \"Detail\" is not four sizes of 0 or more; the whole picture is kept");
+    }
     if (j.contains("Motion") && j["Motion"].is_object()) {
         const json& m = j["Motion"];
         p.motion = {m.value("Kind", std::string()), m.value("Amount", 0.0f), m.value("Seconds", 1.0f)};
@@ -104,10 +112,38 @@ std::vector<std::string> ArtOf(const std::vector<std::string>& habitats, const s
     return {files.begin(), files.end()};
 }
 
+std::shared_ptr<Sprite> ArtFor(const Picture& p) {
+    if (p.detail) return Sprite::FromSvgFileSliced(p.art, *p.detail, kPixelsPerUnit, {0.5f, 0.5f});
+    return SceneKit::Art(p.art, {kPixelsPerUnit});
+}
+
+std::vector<std::shared_ptr<Sprite>> PrepareArt(const std::vector<std::string>& habitats, const std::vector<std::string>& closeUps) {
+    std::vector<Picture> pictures;
+    for (const std::string& name : habitats) {
+        Habitat habitat;
+        if (!LoadHabitat(name, habitat)) continue;
+        pictures.push_back(habitat.floor);
+        for (const auto* list : {&habitat.far, &habitat.inside}) pictures.insert(pictures.end(), list->begin(), list->end());
+    }
+    for (const std::string& c : closeUps) {
+        CloseUp set;
+        if (LoadCloseUp(c, set)) pictures.insert(pictures.end(), set.items.begin(), set.items.end());
+    }
+    // One sprite for each file as it is drawn (whole, or as the detail it names).
+    std::set<std::pair<std::string, std::vector<float>>> seen;
+    std::vector<std::shared_ptr<Sprite>> sprites;
+    for (const Picture& p : pictures) {
+        if (p.art.empty()) continue;
+        std::vector<float> detail;
+        if (p.detail) detail = {p.detail->left, p.detail->bottom, p.detail->right, p.detail->top};
+        if (seen.insert({p.art, detail}).second) sprites.push_back(ArtFor(p));
+    }
+    return sprites;
+}
+
 GameObject* Build(const Picture& p, Transform* parent) {
     const std::string name = p.art.substr(p.art.find_last_of('/') + 1);
-    GameObject* g = SceneKit::SpriteObject(name.substr(0, name.find('.')).c_str(), parent,
-                                           SceneKit::Art(p.art, {kPixelsPerUnit}), {p.at.x, p.at.y, 0}, p.order);
+    GameObject* g = SceneKit::SpriteObject(name.substr(0, name.find('.')).c_str(), parent, ArtFor(p), {p.at.x, p.at.y, 0}, p.order);
     g->transform()->SetLocalScale({p.flip ? -p.scale : p.scale, p.scale, 1});
     Animate(g->transform(), p.motion);
     return g;

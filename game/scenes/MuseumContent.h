@@ -5,8 +5,12 @@
 //    "Motion": {"Kind": "sway", "Amount": 4, "Seconds": 1.7}}
 // Kinds: "bob" and "hop" (up and down by Amount units), "drift" (side to side), "sway" (tilts
 // by Amount degrees), "pulse" (grows to Amount times its size), "spin" (turns Amount degrees).
+// Art that is flat away from its edges may say which of its document pixels carry detail,
+// "Detail": [left, bottom, right, top]; only those are kept and the flat rest is stretched
+// between them. A sky that is one vertical gradient is [0, 0, 0, its height]: a few columns.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@ struct Picture {
     float scale = 1;
     bool flip = false;
     Motion motion;
+    std::optional<engine::SpriteBorder> detail;
 };
 
 struct Place {                          // where a puppet stands
@@ -53,8 +58,13 @@ struct CloseUp {
 // Read from content/museum/<name>.json; false (logged) when missing or malformed.
 bool LoadHabitat(const std::string& name, Habitat& out);
 bool LoadCloseUp(const std::string& name, CloseUp& out);
-// Every picture file the named habitats and close-up sets use (for a scene's prepare step).
+// Every picture file the named habitats and close-up sets use.
 std::vector<std::string> ArtOf(const std::vector<std::string>& habitats, const std::vector<std::string>& closeUps);
+// Their sprites, each made once as the scene will draw it (for a scene's prepare step).
+std::vector<std::shared_ptr<engine::Sprite>> PrepareArt(const std::vector<std::string>& habitats,
+                                                        const std::vector<std::string>& closeUps);
+// One picture's sprite: whole, or only its detail when it names it.
+std::shared_ptr<engine::Sprite> ArtFor(const Picture& p);
 
 constexpr float kPixelsPerUnit = 100;
 

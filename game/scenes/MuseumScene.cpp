@@ -142,7 +142,7 @@ Assets MakeAssets() {
         if (d->Bioma) habitats.push_back(d->Bioma.name);
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
     }
-    for (const std::string& file : MuseumContent::ArtOf(habitats, {})) a.art.push_back(Art(file, {MuseumContent::kPixelsPerUnit}));
+    a.art = MuseumContent::PrepareArt(habitats, {});
     for (const char* recipe : {kSwipe, kLocked}) a.sounds.push_back(Synth::Load(recipe));
     return a;
 }

@@ -143,3 +143,31 @@ TEST_F(BandedFixture, LetsGoOfItsPixelsOnceDrawnAndMakesTheSameOnesAgain) {
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(tex->cpuBytes(), 0u);
 }
+
+// A sky that is one vertical gradient keeps a few columns of it, stretched across: the whole
+// raster's pixels, to the byte at its own size (the museum's skies).
+TEST_F(BandedFixture, AVerticalGradientIsAFewColumnsAndTheSamePixels) {
+    const std::string sky = Write("gradient.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#7FCBFF"/><stop offset="1" stop-color="#E8F8FF"/></linearGradient></defs>
+<rect width="400" height="300" fill="url(#s)"/></svg>)svg");
+    struct Case { Vector2 at; float scale; };
+    for (const Case c : {Case{{0, 0}, 1}, Case{{0.31f, -0.17f}, 0.66f}, Case{{-0.4f, 1.3f}, 2.37f}}) {
+        SCOPED_TRACE(c.scale);
+        Sprite::SetScreenPixelsPerUnit(kPixelsPerUnit * std::min(c.scale, 1.0f));
+        auto columns = Sprite::FromSvgFileSliced(sky, {0, 0, 0, 300}, kPixelsPerUnit);
+        auto whole = Sprite::FromSvgFile(sky, kPixelsPerUnit);
+        const std::vector<std::uint32_t> a = Draw(columns, c.at, c.scale), b = Draw(whole, c.at, c.scale);
+        EXPECT_LE(columns->texture()->width(), 4);
+        EXPECT_EQ(columns->texture()->height(), whole->texture()->height());
+        EXPECT_GT(std::count_if(b.begin(), b.end(), [](std::uint32_t p) { return p != 0xFF000000u; }), kScreenW * kScreenH / 20);
+        if (c.scale == 1) {
+            EXPECT_TRUE(a == b);
+            continue;
+        }
+        // At another size the pieces may pick their rows a rounding apart: a gradient's
+        // neighbouring rows are a level or so apart, a texel off across far more.
+        int most = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, Apart(a[i], b[i]));
+        EXPECT_LE(most, 2);
+    }
+}
