@@ -258,7 +258,7 @@ Task ColorGame::EndRoutine(Ref<ColorGame> self) {
         constexpr float kBurstGrowth = 15;
         // Its largest raster is asked for once, now: left to the growth, each step of it would
         // ask for a raster a little larger than the last (dozens, each made and uploaded).
-        if (auto* r = burst->gameObject()->GetComponent<SpriteRenderer>(); r && r->sprite())
+        if (auto* r = burst->gameObject()->GetComponentInChildren<SpriteRenderer>(); r && r->sprite())
             r->sprite()->RequestScreenScale(Sprite::screenPixelsPerUnit() * kBurstGrowth);
         Tweens::Scale(burst, kBurstGrowth, 1.0f, {.ease = Ease::OutQuad});
     }

@@ -58,7 +58,8 @@ Assets MakeAssets() {
     a.cloud = Art("art/color/cloud.svg", {100});
     // The stand's pivot is the middle of its top, where the dinosaur's feet rest.
     a.stand = Art("art/color/stand.svg", {kScenery, {0.5f, 1 - 70 / 200.f}});
-    a.burst = Art("art/color/burst.svg", {256});
+    // A quarter of the burst, its pivot the burst's middle; drawn four times (see below).
+    a.burst = Art("art/color/burst_quarter.svg", {256, {0, 0}});
     a.swatch = Art("art/color/swatch.svg", {kButtonPixelsPerUnit});
     a.rim = Art("art/color/swatch_rim.svg", {kButtonPixelsPerUnit});
     a.selector = Art("art/color/selector.svg", {kButtonPixelsPerUnit});
@@ -164,7 +165,13 @@ void BuildColorScene(Scene) {
     Breathe(SpriteObject("Art", done->transform(), a.done, {0, 0, 0}, kDone)->transform(), 1.08f, 0.6f);
     done->SetActive(false);
 
-    GameObject* burst = SpriteObject("DinoDoneBackground", nullptr, a.burst, {feet.x, feet.y, 0}, kBurst);
+    // The burst grows to cover the whole view: as four turned copies of one quarter it holds a
+    // quarter of the texels (at 1280x720 the whole was 2160x2160, 18 MB).
+    GameObject* burst = GameObject::Create("DinoDoneBackground");
+    burst->transform()->SetPosition({feet.x, feet.y, 0});
+    for (int q = 0; q < 4; ++q)
+        SpriteObject(("Quarter" + std::to_string(q + 1)).c_str(), burst->transform(), a.burst, {0, 0, 0}, kBurst)
+            ->transform()->SetLocalEulerAngles({0, 0, 90.0f * float(q)});
     Tweens::RotateLocal(burst->transform(), {0, 0, 360}, 20, {.ease = Ease::Linear, .loops = -1, .relative = true});
 
     GameObject* guide = nullptr;

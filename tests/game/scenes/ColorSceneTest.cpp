@@ -262,6 +262,14 @@ TEST_F(ColorSceneTest, TheFinishButtonTouchedTwiceEndsTheColouringOnce) {
     EXPECT_NEAR(guide->position().y, guideY - 1.8f, 0.02f) << "the guide goes down once";
     EXPECT_TRUE(Game()->Celebration->activeSelf());
     EXPECT_NEAR(Game()->dinoDoneBackground->localScale().x, 15, 1e-3f);
+    {
+        // Four turned copies of one quarter, whose raster is a quarter of the grown burst's.
+        const auto quarters = Game()->dinoDoneBackground->gameObject()->GetComponentsInChildren<SpriteRenderer>();
+        ASSERT_EQ(quarters.size(), 4u);
+        for (SpriteRenderer* q : quarters) EXPECT_EQ(q->sprite(), quarters[0]->sprite());
+        const float grownHalf = 15 * quarters[0]->sprite()->size().x * Sprite::screenPixelsPerUnit();
+        EXPECT_LE(float(quarters[0]->sprite()->texture()->width()), grownHalf * 1.05f);
+    }
     // The middle of the dinosaur's drawing has come to the middle of the view.
     const Vector3 centre = Camera::main()->ViewportToWorldPoint({0.5f, 0.5f, 0});
     const Vector3 middle = Dino()->_Outline->transform()->position();
