@@ -6,6 +6,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -52,9 +53,14 @@ public:
     static constexpr int kMaxEntry = 512;
     static constexpr int kPad = 2;
 
-    struct Shelf { int y, height, x; };
+    // A row of cells of about one height. Cells freed before its end are holes that later
+    // entries of that height take again, so pages do not fill up with the gaps scenes leave.
+    struct Shelf {
+        int y, height, x;
+        std::vector<std::pair<int, int>> holes;   // (x, width), in order, apart
+    };
     struct Page {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;   // none: given back while empty, made again when needed
         std::vector<Shelf> shelves;
         int nextY = 0;
         int live = 0;
@@ -67,6 +73,7 @@ public:
 
     // Places t in a page of the current device; false when it does not fit anywhere.
     bool Place(Texture& t, SDL_Renderer* r, std::uint64_t device) {
+        std::lock_guard lock(mutex_);
         if (device != device_) {
             DropPages();   // the old renderer owned the old pages
             device_ = device;
@@ -74,8 +81,10 @@ public:
         }
         const int w = t.width_ + 2 * kPad, h = t.height_ + 2 * kPad;
         for (std::size_t i = 0; i < pages_.size(); ++i)
-            if (Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
-        if (pages_.size() >= 16) return false;
+            if (pages_[i].texture && Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
+        std::size_t slot = 0;
+        while (slot < pages_.size() && pages_[slot].texture) ++slot;
+        if (slot >= 16) return false;
         Page p;
         p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, DeviceAccess(r, false), pageSide, pageSide);
         if (!p.texture) {
@@ -87,41 +96,112 @@ public:
         // A page is not cleared: every entry writes its whole padded cell, so nothing drawn
         // ever samples a texel that was not written (and zeroing a GPU page was 16 MB sent up,
         // more than the art on it, in the frame that waits for the first scene).
-        pages_.push_back(std::move(p));
-        if (!Fit(pages_.back(), w, h, t)) return false;
-        return Upload(static_cast<int>(pages_.size()) - 1, t, r);
+        if (slot == pages_.size()) pages_.push_back(std::move(p));
+        else pages_[slot] = std::move(p);
+        if (!Fit(pages_[slot], w, h, t)) return false;
+        return Upload(static_cast<int>(slot), t, r);
     }
 
+    // Any thread: a texture's destructor gives its cell back.
     void Release(Texture& t) {
+        std::lock_guard lock(mutex_);
         if (t.device_ != device_ || t.atlasPage_ < 0 || t.atlasPage_ >= static_cast<int>(pages_.size())) return;
         Page& p = pages_[static_cast<std::size_t>(t.atlasPage_)];
         if (--p.live <= 0) {   // the page is empty: start filling it again from the top
             p.live = 0;
             p.shelves.clear();
             p.nextY = 0;
+            return;
+        }
+        const int x = t.atlasX_ - kPad, y = t.atlasY_ - kPad, w = t.width_ + 2 * kPad;
+        for (std::size_t i = 0; i < p.shelves.size(); ++i) {
+            Shelf& s = p.shelves[i];
+            if (s.y != y) continue;
+            auto at = std::lower_bound(s.holes.begin(), s.holes.end(), std::pair<int, int>{x, 0});
+            at = s.holes.insert(at, {x, w});
+            // Joined with the holes it touches, and given back to the shelf's end if it reaches it.
+            if (at + 1 != s.holes.end() && at->first + at->second == (at + 1)->first) {
+                at->second += (at + 1)->second;
+                s.holes.erase(at + 1);
+            }
+            if (at != s.holes.begin() && (at - 1)->first + (at - 1)->second == at->first) {
+                (at - 1)->second += at->second;
+                at = s.holes.erase(at) - 1;
+            }
+            if (at->first + at->second == s.x) {
+                s.x = at->first;
+                s.holes.erase(at);
+            }
+            // Empty shelves at the bottom go, so the space below takes any height again.
+            while (!p.shelves.empty() && p.shelves.back().x == 0 && p.shelves.back().holes.empty()) {
+                p.nextY = p.shelves.back().y;
+                p.shelves.pop_back();
+            }
+            return;
         }
     }
 
+    // Main thread, between frames: pages left empty give their memory back.
+    void FreeEmptyPages() {
+        std::lock_guard lock(mutex_);
+        for (Page& p : pages_)
+            if (p.texture && p.live == 0) {
+                SDL_DestroyTexture(p.texture);
+                p.texture = nullptr;
+                g_deviceBytes -= Bytes(pageSide, pageSide);
+            }
+    }
+
     SDL_Texture* PageTexture(int page) const {
+        std::lock_guard lock(mutex_);
         return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)].texture : nullptr;
     }
-    void Forget() { DropPages(); device_ = 0; }
+    int pages() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.texture != nullptr; }));
+    }
+    void Forget() {
+        std::lock_guard lock(mutex_);
+        DropPages();
+        device_ = 0;
+    }
 
 private:
     void DropPages() {
-        g_deviceBytes -= Bytes(pageSide, pageSide) * static_cast<long long>(pages_.size());
+        for (const Page& p : pages_)
+            if (p.texture) g_deviceBytes -= Bytes(pageSide, pageSide);
         pages_.clear();
     }
     bool Fit(Page& p, int w, int h, Texture& t) {
-        for (auto& s : p.shelves)
-            if (h <= s.height && s.height <= h + h / 2 + 8 && s.x + w <= pageSide) {
-                t.atlasX_ = s.x + kPad;
-                t.atlasY_ = s.y + kPad;
+        auto take = [&](Shelf& s, int x) {
+            t.atlasX_ = x + kPad;
+            t.atlasY_ = s.y + kPad;
+        };
+        for (auto& s : p.shelves) {
+            if (!(h <= s.height && s.height <= h + h / 2 + 8)) continue;
+            for (auto hole = s.holes.begin(); hole != s.holes.end(); ++hole)
+                if (hole->second >= w) {
+                    take(s, hole->first);
+                    hole->first += w;
+                    hole->second -= w;
+                    if (hole->second == 0) s.holes.erase(hole);
+                    return true;
+                }
+            if (s.x + w <= pageSide) {
+                take(s, s.x);
                 s.x += w;
                 return true;
             }
+        }
+        // An emptied shelf takes any entry no taller than itself.
+        for (auto& s : p.shelves)
+            if (s.x == 0 && s.holes.empty() && h <= s.height && w <= pageSide) {
+                take(s, 0);
+                s.x = w;
+                return true;
+            }
         if (p.nextY + h > pageSide) return false;
-        p.shelves.push_back({p.nextY, h, w});
+        p.shelves.push_back({p.nextY, h, w, {}});
         t.atlasX_ = kPad;
         t.atlasY_ = p.nextY + kPad;
         p.nextY += h;
@@ -145,6 +225,7 @@ private:
         ++p.live;
         return true;
     }
+    mutable std::mutex mutex_;
     std::vector<Page> pages_;
     std::uint64_t device_ = 0;
 };
@@ -1003,6 +1084,7 @@ void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture, bool dyn
 }
 
 void TextureCache::UploadPending(SDL_Renderer* renderer, long pixelBudget) {
+    TextureAtlas::Get().FreeEmptyPages();
     const std::uint64_t dev = RenderPipeline::currentDevice();
     long spent = 0;
     while (spent < pixelBudget || spent == 0) {

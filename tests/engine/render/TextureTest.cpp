@@ -4,10 +4,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -390,4 +393,55 @@ TEST_F(TextureFixture, ArtPreparedLargerGoesUpAheadAndTheBuildStartsFromIt) {
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
     BuildSettings::Clear();
+}
+
+// Scenes come and go while a few pictures stay (the shell's buttons): the cells a scene leaves
+// are taken again, so the atlas holds about what is live, every picture keeps its own texels,
+// and pages left empty are given back.
+TEST_F(TextureFixture, AtlasPagesTakeFreedCellsAgainAndGoWhenEmpty) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    RenderPipeline::BeginDevice(r);
+    const std::size_t before = Texture::deviceBytes();
+    constexpr double kPage = 1024.0 * 1024 * 4;   // a software page
+    std::uint32_t next = 1;
+    auto picture = [&](int w, int h) {
+        auto t = Texture::Create(w, h, "cell", false);   // static: it joins the atlas
+        std::fill_n(t->mutablePixels(), std::size_t(w) * h, 0xFF000000u | next++);
+        EXPECT_NE(t->Bind(r).texture, nullptr);
+        return t;
+    };
+    // Each live picture's middle texel in its page is its own colour: no two cells overlap.
+    auto check = [&](const std::vector<std::shared_ptr<Texture>>& live) {
+        for (const auto& t : live) {
+            const Texture::Binding b = t->Bind(r);
+            void* px = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(SDL_LockTexture(b.texture, nullptr, &px, &pitch), 0);
+            const int x = int(std::lround(b.u0 * 1024)) + t->width() / 2, y = int(std::lround(b.v0 * 1024)) + t->height() / 2;
+            EXPECT_EQ(static_cast<const std::uint32_t*>(px)[std::size_t(y) * (pitch / 4) + x], t->GetPixel(0, 0));
+            SDL_UnlockTexture(b.texture);
+        }
+    };
+    std::vector<std::shared_ptr<Texture>> stay;
+    for (int i = 0; i < 6; ++i) stay.push_back(picture(150, 150));
+    std::mt19937 random(7);
+    double most = 0;
+    for (int scene = 0; scene < 12; ++scene) {
+        std::vector<std::shared_ptr<Texture>> shown;
+        for (int i = 0; i < 40; ++i) shown.push_back(picture(40 + int(random() % 200), 40 + int(random() % 200)));
+        if (scene % 3 == 0) stay.push_back(picture(100, 120));   // now and then one more stays
+        std::vector<std::shared_ptr<Texture>> live = stay;
+        live.insert(live.end(), shown.begin(), shown.end());
+        check(live);
+        most = std::max(most, double(Texture::deviceBytes() - before));
+    }
+    // About 1.3 pages are live at once; scenes that left their gaps behind grew a page each.
+    EXPECT_LE(most, 3 * kPage);
+    stay.clear();
+    TextureCache::UploadPending(r, 1);   // between frames
+    EXPECT_EQ(Texture::deviceBytes(), before);
+    RenderPipeline::EndDevice(r);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
 }
