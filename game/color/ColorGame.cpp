@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/input/Collider2D.h"
 #include "engine/render/Camera.h"
@@ -49,12 +50,39 @@ void ColorGame::OnEnable() {
 
 // --- Colouring ---
 
+void ColorGame::HideUnderBurst(bool hide) {
+    if (!hide) {
+        for (const Ref<Renderer>& r : hiddenUnderBurst_)
+            if (Renderer* renderer = r.get()) renderer->SetEnabled(true);
+        hiddenUnderBurst_.clear();
+        return;
+    }
+    Transform* burst = dinoDoneBackground.get();
+    Camera* cam = Camera::main();
+    if (!burst || !cam || !(burstRadius > 0) || !hiddenUnderBurst_.empty()) return;
+    // Only when its disc reaches past every corner of the view, with a pixel or so to spare.
+    const Rect view = cam->worldRect();
+    const Vector3 c = burst->position();
+    const float reach = burstRadius * std::fabs(burst->lossyScale().x) - 0.05f;
+    for (Vector2 corner : {Vector2{view.xMin(), view.yMin()}, Vector2{view.xMax(), view.yMin()},
+                           Vector2{view.xMin(), view.yMax()}, Vector2{view.xMax(), view.yMax()}})
+        if (Vector2::Distance(corner, {c.x, c.y}) > reach) return;
+    for (const Ref<Transform>& t : underBurst)
+        if (Transform* under = t.get())
+            for (Renderer* r : under->gameObject()->GetComponentsInChildren<Renderer>())
+                if (r->enabled()) {
+                    r->SetEnabled(false);
+                    hiddenUnderBurst_.push_back(Ref<Renderer>(r));
+                }
+}
+
 void ColorGame::StartGame() {
     Tweens::Init();
     if (Transform* t = doneButton.get()) t->gameObject()->SetActive(false);
     if (Transform* t = Selector.get()) t->gameObject()->SetActive(false);
     endAnimation = false;
     if (Transform* t = dinoDoneBackground.get()) t->SetLocalScale({0, 0, 0});
+    HideUnderBurst(false);
     areasSelected = {};
     gameDone = false;
 
@@ -260,7 +288,10 @@ Task ColorGame::EndRoutine(Ref<ColorGame> self) {
         // ask for a raster a little larger than the last (dozens, each made and uploaded).
         if (auto* r = burst->gameObject()->GetComponentInChildren<SpriteRenderer>(); r && r->sprite())
             r->sprite()->RequestScreenScale(Sprite::screenPixelsPerUnit() * kBurstGrowth);
-        Tweens::Scale(burst, kBurstGrowth, 1.0f, {.ease = Ease::OutQuad});
+        Ref<ColorGame> grown(g);
+        Tweens::Scale(burst, kBurstGrowth, 1.0f, {.ease = Ease::OutQuad}).OnFinish([grown] {
+            if (ColorGame* game = grown.get(); game && game->endAnimation) game->HideUnderBurst(true);
+        });
     }
     if (tiny) Tweens::MoveY(tiny->transform(), -1.8f, 2.0f, {.ease = Ease::OutQuad, .relative = true});
     if (dino) {

@@ -34,6 +34,8 @@ public:
     engine::Ref<engine::Transform> bigCloud;                 // parent of the cloud pieces
     engine::Ref<engine::Transform> doneButton;               // carries a ColorDoneButton
     engine::Ref<engine::Transform> dinoDoneBackground;       // the burst behind the finished dinosaur
+    float burstRadius = 0;                                   // its opaque disc at scale 1, world units
+    std::vector<engine::Ref<engine::Transform>> underBurst;  // what it hides once grown over the view
     engine::Ref<engine::GameObject> Celebration;             // the victory overlay, inactive until the end
     engine::Ref<engine::AudioSource> _AudioSource;           // plays every sound of the scene
     std::shared_ptr<engine::AudioClip> _swordSwing;          // the stand rising
@@ -54,6 +56,9 @@ public:
 
     // --- Colouring ---
     void StartGame();
+    // Grown over the whole view, the burst hides the scenery and palette: they are not drawn
+    // then (their renderers are turned off, and back on for the next colouring).
+    void HideUnderBurst(bool hide);
     void ColorSelected(int colorIndex);
     void ApplyColor(int areaSelected);
     void GameDone();                                         // shows the finish button once
@@ -88,4 +93,5 @@ private:
     bool celebrationUsed_ = false;  // shown in this scene; an overlay shows only once
     bool guideHomeKnown_ = false;   // where the guide stands, so a new colouring finds it there
     engine::Vector3 guideHome_;
+    std::vector<engine::Ref<engine::Renderer>> hiddenUnderBurst_;   // turned off by HideUnderBurst
 };

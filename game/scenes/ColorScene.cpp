@@ -45,6 +45,9 @@ enum Order : int {
     kDone = -20, kDrops = 30,
 };
 
+// The burst's disc, opaque out to 252 of its quarter's 256 art pixels (a world unit at 256 a unit).
+constexpr float kBurstRadius = 252.0f / 256.0f;
+
 struct Assets {
     std::shared_ptr<Sprite> sky, cloud, stand, burst, swatch, rim, selector, done, drop;
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
@@ -59,7 +62,7 @@ Assets MakeAssets() {
     // The stand's pivot is the middle of its top, where the dinosaur's feet rest.
     a.stand = Art("art/color/stand.svg", {kScenery, {0.5f, 1 - 70 / 200.f}});
     // A quarter of the burst, its pivot the burst's middle; drawn four times (see below).
-    a.burst = Art("art/color/burst_quarter.svg", {256, {0, 0}});
+    a.burst = Art("art/color/burst_quarter.svg", {256, {0, 0}});   // its opaque disc: kBurstRadius
     a.swatch = Art("art/color/swatch.svg", {kButtonPixelsPerUnit});
     a.rim = Art("art/color/swatch_rim.svg", {kButtonPixelsPerUnit});
     a.selector = Art("art/color/selector.svg", {kButtonPixelsPerUnit});
@@ -135,7 +138,7 @@ void BuildColorScene(Scene) {
     const SO_Dinosaur* species = MainGame::Instance && MainGame::Instance->_dinoData ? MainGame::Instance->_dinoData : game->DinoData;
     const Vector3 feet = species ? species->Puppet.colorPosition : Vector3{-1.2f, -3.4f, 0};
 
-    CoverViewSprite("Sky", nullptr, a.sky, kSky);  // sky, hills and meadow, whatever the screen's shape
+    GameObject* sky = CoverViewSprite("Sky", nullptr, a.sky, kSky);  // sky, hills and meadow, whatever the screen's shape
 
     GameObject* cloud = GameObject::Create("BigCloud");
     cloud->transform()->SetPosition({feet.x, feet.y + 4.2f, 0});  // peeking over the dinosaur's back
@@ -195,6 +198,8 @@ void BuildColorScene(Scene) {
     game->bigCloud = cloud->transform();
     game->doneButton = done->transform();
     game->dinoDoneBackground = burst->transform();
+    game->burstRadius = kBurstRadius;
+    game->underBurst = {sky->transform(), cloud->transform(), stand->transform(), palette->transform(), selector->transform()};
     game->Celebration = celebration;
     game->_AudioSource = root->AddComponent<AudioSource>();
     game->_swordSwing = a.swing;

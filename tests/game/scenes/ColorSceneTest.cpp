@@ -276,6 +276,21 @@ TEST_F(ColorSceneTest, TheFinishButtonTouchedTwiceEndsTheColouringOnce) {
     EXPECT_NEAR(middle.x, centre.x, 0.01f);
     EXPECT_NEAR(middle.y, centre.y, 0.01f);
     EXPECT_TRUE(Screenshot("color_after.png"));
+    // Grown over the whole view, the burst hides the scenery and the palette, which are then
+    // left undrawn: the frame is the same as with them drawn.
+    auto frame = [&] {
+        platform.RenderNow();
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 1080; y += 2)
+            for (int x = 0; x < 1920; x += 2) px.push_back(platform.ReadPixel(x, y));
+        return px;
+    };
+    auto* sky = GameObject::Find("Sky")->GetComponent<SpriteRenderer>();
+    EXPECT_FALSE(sky->enabled());
+    const auto hidden = frame();
+    Game()->HideUnderBurst(false);
+    EXPECT_TRUE(sky->enabled());
+    EXPECT_TRUE(frame() == hidden);
 }
 
 TEST_F(ColorSceneTest, AloneTheSceneColoursAgainAfterTheCelebration) {
@@ -289,6 +304,7 @@ TEST_F(ColorSceneTest, AloneTheSceneColoursAgainAfterTheCelebration) {
     Dinosaur* first = Dino();
     world.Seconds(1.5 + 2.5 + 1.2);    // the end, the celebration, its fade
     EXPECT_NE(Dino(), first) << "a fresh puppet for the new colouring";
+    EXPECT_TRUE(GameObject::Find("Sky")->GetComponent<SpriteRenderer>()->enabled()) << "drawn again under the shrunk burst";
     EXPECT_FALSE(Game()->endAnimation);
     EXPECT_TRUE(Game()->areasSelected.empty());
     EXPECT_FALSE(DoneShown());
