@@ -310,6 +310,14 @@ float PuppetLibrary::pixelsPerWorld() {
     std::lock_guard lock(Lib().mutex);
     return Lib().ppw;
 }
+void PuppetLibrary::Trim() {
+    std::lock_guard lock(Lib().mutex);
+    std::erase_if(Library(), [](const auto& kv) {
+        const PuppetAsset& a = kv.second.asset;
+        return a && a.data.use_count() == 1 && a.art.use_count() == 1;
+    });
+}
+
 void PuppetLibrary::Clear() {
     std::lock_guard lock(Lib().mutex);
     Library().clear();

@@ -43,10 +43,19 @@ public:
     float pixelsPerWorld = 0;                 // the scale the atlas was drawn at
     std::vector<std::uint8_t> pixels;         // RGBA, premultiplied alpha, rows top to bottom
     std::vector<PartQuad> quads;              // by slot index
-    std::uint64_t id = 0;                     // unique per build; renderers key textures by it
+    std::uint64_t id = 0;                     // unique per build
 
     // Skeleton-space bounds of the setup pose's visible quads.
     Rect setupBounds;
+
+    // What the renderers make from the pixels when first drawn (smaller levels of the atlas, its
+    // device texture), kept with the art and gone with it.
+    struct Derived {
+        std::mutex mutex;
+        std::vector<std::uint8_t> levels[2];   // every 2nd and 4th texel, in the screen's byte order
+        std::shared_ptr<class Texture> texture;
+    };
+    std::shared_ptr<Derived> derived = std::make_shared<Derived>();
 };
 
 struct PuppetAsset {
@@ -65,6 +74,9 @@ public:
     // Atlas pixels a world unit on a screen 1080 rows high (108 a unit), default 160; smaller
     // screens take proportionally fewer.
     static void SetPixelsPerWorld(float ppw);
+    // Lets go of the puppets nothing else holds (a scene that used them has gone); a failure is
+    // still remembered, so it is reported once.
+    static void Trim();
     static float pixelsPerWorld();
     static void Clear();
 };

@@ -130,12 +130,9 @@ void SkeletonGraphic::Render(DrawList& list) {
 // --- Atlas textures ---
 
 std::shared_ptr<Texture> AtlasTexture(const std::shared_ptr<const SkeletonArt>& art) {
-    struct AtlasCache {
-        std::map<std::uint64_t, std::shared_ptr<Texture>> textures;
-    };
-    auto& cache = Context::Current().Get<AtlasCache>().textures;
-    if (!art || art->pixels.empty()) return nullptr;
-    auto& slot = cache[art->id];
+    if (!art || art->pixels.empty() || !art->derived) return nullptr;
+    std::lock_guard lock(art->derived->mutex);
+    std::shared_ptr<Texture>& slot = art->derived->texture;
     if (slot) return slot;
     slot = Texture::Create(art->width, art->height, "puppet atlas " + std::to_string(art->id));
     std::uint32_t* dst = slot->mutablePixels();
@@ -163,15 +160,13 @@ std::uint32_t PackArgb(const Color& c) {
 // An atlas drawn much smaller than it was rasterised jumps several texels a pixel, and every
 // pixel misses the cache. Level k keeps every 2^k-th texel (the middle of each block), so
 // sampling it is still a nearest sample of the atlas, a pixel or so of the atlas off at most:
-// the same picture, read from a few times less memory. Kept while the engine runs, per atlas,
+// the same picture, read from a few times less memory. Kept with the atlas while it lives,
 // in the screen's byte order, which spares the rasteriser turning every texel around.
 constexpr int kMaxAtlasLevel = 2;   // parts are padded by two atlas pixels
 RasterImage AtlasLevel(const SkeletonArt& art, int level) {
-    if (level <= 0) return {art.pixels.data(), art.width, art.height};
-    struct Levels {
-        std::map<std::uint64_t, std::vector<std::uint8_t>> pixels[kMaxAtlasLevel];
-    };
-    std::vector<std::uint8_t>& px = Context::Current().Get<Levels>().pixels[level - 1][art.id];
+    if (level <= 0 || !art.derived) return {art.pixels.data(), art.width, art.height};
+    std::lock_guard lock(art.derived->mutex);
+    std::vector<std::uint8_t>& px = art.derived->levels[level - 1];
     const int step = 1 << level, w = (art.width + step - 1) >> level, h = (art.height + step - 1) >> level;
     if (px.empty()) {
         px.resize(std::size_t(w) * std::size_t(h) * 4);

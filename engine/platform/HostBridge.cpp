@@ -1,5 +1,7 @@
 // Host bridge for Linux desktops.
 #include "engine/platform/HostBridge.h"
+
+#include "engine/anim/SkeletonArt.h"
 #include "engine/core/Context.h"
 
 #include <spawn.h>
@@ -302,6 +304,7 @@ namespace {
 // go last, once the caches above them have dropped their hold.
 void LowMemoryNotice() {
     TrimCaches();
+    PuppetLibrary::Trim();
     TextureCache::Trim();
     HostBridge::lowMemory.Raise();
 }

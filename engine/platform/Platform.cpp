@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "engine/anim/SkeletonArt.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventSystem.h"
@@ -29,8 +30,11 @@ void Platform::AttachToFrame(std::function<void()> onInput, std::function<void()
     Input::Reset();
     inputHook_ = Engine::AddFrameHook(FrameStage::Input, std::move(onInput));
     drawHook_ = Engine::AddFrameHook(FrameStage::Draw, std::move(onDraw));
-    // Art nobody draws any more goes when its scene does.
-    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) { TextureCache::Trim(); });
+    // Art nobody draws any more goes when its scene does (puppets' atlases first).
+    unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) {
+        PuppetLibrary::Trim();
+        TextureCache::Trim();
+    });
     SetCurrent(this);
 }
 

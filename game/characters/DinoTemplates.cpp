@@ -170,12 +170,12 @@ std::vector<PuppetPlacement> DinoTemplates::Species() {
 }
 
 std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug) {
-    PuppetLibrary::Load(slug);
     struct Held {
+        PuppetAsset puppet;   // the library lets go of a puppet no scene holds
         std::shared_ptr<const PosePictures> pictures;
         std::shared_ptr<Sprite> shadow, bowl;
     };
-    return std::make_shared<const Held>(Held{PicturesOf(slug), Picture("ground_shadow.svg"), Picture("bowl.svg")});
+    return std::make_shared<const Held>(Held{PuppetLibrary::Load(slug), PicturesOf(slug), Picture("ground_shadow.svg"), Picture("bowl.svg")});
 }
 
 void DinoTemplates::Trim() {

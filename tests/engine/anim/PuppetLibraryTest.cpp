@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/anim/SkeletonArt.h"
+#include "engine/core/Log.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "tests/support/TestWorld.h"
 
@@ -55,5 +56,26 @@ TEST(PuppetLibraryTest, AnAtlasFitsItsPartsAtTheScreensDensityAndIsMadeAgainWhen
     // A larger screen asks no more of the atlas than 1080 rows do.
     ASSERT_TRUE(platform.Open({.width = 2560, .height = 1440}));
     EXPECT_EQ(PuppetLibrary::Load("rex").art, large.art);
+    PuppetLibrary::Clear();
+}
+
+// A scene that goes takes its puppets with it: the library keeps only what something holds.
+TEST(PuppetLibraryTest, TrimLetsGoOfPuppetsNothingHoldsAndKeepsRememberingFailures) {
+    testing_support::TestWorld world;
+    PuppetLibrary::Clear();
+    PuppetAsset held = PuppetLibrary::Load("rex");
+    ASSERT_TRUE(held);
+    std::weak_ptr<const SkeletonArt> dropped = PuppetLibrary::Load("trike").art;
+    PuppetLibrary::Trim();
+    EXPECT_TRUE(dropped.expired()) << "nothing held the trike";
+    EXPECT_EQ(PuppetLibrary::Load("rex").art, held.art) << "the rex is still drawn";
+    {
+        world.ExpectError("no_such_puppet");
+        LogCapture log;   // a missing puppet is reported once, trims or not
+        EXPECT_FALSE(PuppetLibrary::Load("no_such_puppet"));
+        PuppetLibrary::Trim();
+        EXPECT_FALSE(PuppetLibrary::Load("no_such_puppet"));
+        EXPECT_EQ(log.Count("no_such_puppet"), 1);
+    }
     PuppetLibrary::Clear();
 }
