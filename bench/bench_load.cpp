@@ -1,6 +1,6 @@
 // Scene changes without frozen frames: the game run headless with every frame drawn on the
 // software renderer, from the splash through the menu, Play, the dig, every bone scratched free,
-// the puzzle, the colouring and the feeding to the unlock card and the museum. Each frame's wall time is kept; for every change of the active scene
+// the puzzle, the colouring and the feeding to the unlock card and the museum, and home again. Each frame's wall time is kept; for every change of the active scene
 // the longest frame from one second before it to one second after is held against the median
 // frame of the whole run.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
@@ -213,13 +213,17 @@ int main(int argc, char** argv) {
         }
     }
     ok = ok && museum;
+    // And home again: what the menu holds after a whole game.
+    ok = ok && Look(automation).has("HomeButton") && run("tap-object HomeButton\nwait 6\n");
     if (!ok) std::printf("the run did not go as planned: %s\n", err.str().c_str());
 
     if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
-    std::map<std::string, double> peakOf;   // a scene seen twice keeps its larger peak
+    std::map<std::string, double> peakOf;   // a scene seen again is named with its visit (Intro_2)
+    std::map<std::string, int> visits;
     std::printf("peak resident memory by scene:");
     for (const auto& [scene, mb] : peaks) {
-        const std::string name = scene.empty() ? "none" : scene;
+        std::string name = scene.empty() ? "none" : scene;
+        if (const int n = ++visits[name]; n > 1 && name != "none") name += "_" + std::to_string(n);
         std::printf(" %s %.1f MB", name.c_str(), mb);
         peakOf[name] = std::max(peakOf[name], mb);
     }
