@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class Texture;
+
 // The polygon is the part's box with its four corners cut along the diagonals where the
 // picture leaves them empty, so a round part costs the software renderer little more than
 // its own pixels.
@@ -53,7 +55,7 @@ public:
     struct Derived {
         std::mutex mutex;
         std::vector<std::uint8_t> levels[2];   // every 2nd and 4th texel, in the screen's byte order
-        std::shared_ptr<class Texture> texture;
+        std::shared_ptr<Texture> texture;
     };
     std::shared_ptr<Derived> derived = std::make_shared<Derived>();
 };

@@ -114,8 +114,7 @@ public:
             return;
         }
         const int x = t.atlasX_ - kPad, y = t.atlasY_ - kPad, w = t.width_ + 2 * kPad;
-        for (std::size_t i = 0; i < p.shelves.size(); ++i) {
-            Shelf& s = p.shelves[i];
+        for (Shelf& s : p.shelves) {
             if (s.y != y) continue;
             auto at = std::lower_bound(s.holes.begin(), s.holes.end(), std::pair<int, int>{x, 0});
             at = s.holes.insert(at, {x, w});
@@ -155,10 +154,6 @@ public:
     SDL_Texture* PageTexture(int page) const {
         std::lock_guard lock(mutex_);
         return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)].texture : nullptr;
-    }
-    int pages() const {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.texture != nullptr; }));
     }
     void Forget() {
         std::lock_guard lock(mutex_);

@@ -94,24 +94,6 @@ bool LoadCloseUp(const std::string& name, CloseUp& out) {
     return true;
 }
 
-std::vector<std::string> ArtOf(const std::vector<std::string>& habitats, const std::vector<std::string>& closeUps) {
-    std::set<std::string> files;
-    for (const std::string& h : habitats) {
-        Habitat habitat;
-        if (!LoadHabitat(h, habitat)) continue;
-        if (!habitat.floor.art.empty()) files.insert(habitat.floor.art);
-        for (const auto* list : {&habitat.far, &habitat.inside})
-            for (const Picture& p : *list) files.insert(p.art);
-    }
-    for (const std::string& c : closeUps) {
-        CloseUp set;
-        if (!LoadCloseUp(c, set)) continue;
-        for (const Picture& p : set.items) files.insert(p.art);
-    }
-    files.erase(std::string());
-    return {files.begin(), files.end()};
-}
-
 std::shared_ptr<Sprite> ArtFor(const Picture& p) {
     if (p.detail) return Sprite::FromSvgFileSliced(p.art, *p.detail, kPixelsPerUnit, {0.5f, 0.5f});
     return SceneKit::Art(p.art, {kPixelsPerUnit});

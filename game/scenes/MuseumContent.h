@@ -58,9 +58,8 @@ struct CloseUp {
 // Read from content/museum/<name>.json; false (logged) when missing or malformed.
 bool LoadHabitat(const std::string& name, Habitat& out);
 bool LoadCloseUp(const std::string& name, CloseUp& out);
-// Every picture file the named habitats and close-up sets use.
-std::vector<std::string> ArtOf(const std::vector<std::string>& habitats, const std::vector<std::string>& closeUps);
-// Their sprites, each made once as the scene will draw it (for a scene's prepare step).
+// The sprites of every picture the named habitats and close-up sets use, each made once as the
+// scene will draw it (for a scene's prepare step).
 std::vector<std::shared_ptr<engine::Sprite>> PrepareArt(const std::vector<std::string>& habitats,
                                                         const std::vector<std::string>& closeUps);
 // One picture's sprite: whole, or only its detail when it names it.
