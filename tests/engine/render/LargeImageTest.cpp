@@ -41,6 +41,15 @@ struct LargeImageFixture : ::testing::Test {
         Vector3 s = cam->WorldToScreenPoint(point);
         return input.platform().ReadPixel(int(s.x), int(s.y));
     }
+    // Every pixel of the screen surface, row by row.
+    static std::vector<std::uint32_t> ScreenPixels(const SDL_Surface* screen) {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < kScreenH; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch));
+            px.insert(px.end(), row, row + kScreenW);
+        }
+        return px;
+    }
 };
 
 }  // namespace
@@ -163,12 +172,7 @@ TEST_F(LargeImageFixture, TurnedPicturesDrawTheSameBytesStraightOrThroughCopies)
         input.platform().RenderNow();
         SDL_RenderFlush(r);
         SDL_RenderSetClipRect(r, nullptr);
-        std::vector<std::uint32_t> px;
-        for (int y = 0; y < kScreenH; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch));
-            px.insert(px.end(), row, row + kScreenW);
-        }
-        return px;
+        return ScreenPixels(screen);
     };
     struct Case {
         float degrees, scale;
@@ -220,12 +224,7 @@ TEST_F(LargeImageFixture, FlatRectanglesDrawTheSameBytesOursOrSdls) {
         list.End();
         SDL_RenderFlush(r);
         SDL_RenderSetClipRect(r, nullptr);
-        std::vector<std::uint32_t> out;
-        for (int y = 0; y < kScreenH; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch));
-            out.insert(out.end(), row, row + kScreenW);
-        }
-        return out;
+        return ScreenPixels(screen);
     };
     const auto ours = frame(false), sdls = frame(true);
     int differ = 0;

@@ -50,6 +50,14 @@ ScratchCard* Card(Color colour, int order) {
     return card;
 }
 
+// The main camera, over a blue background no picture uses.
+void BlueCamera() {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition({0, 0, -10});
+    cam->AddComponent<Camera>()->SetBackgroundColor(Color::FromHex(0x0000FF));
+}
+
 struct Frame {
     std::vector<std::uint32_t> pixels;
     double covered = 0;
@@ -76,10 +84,7 @@ TEST(ScratchCardHidingTest, SkippingWhatTheCoverHidesLeavesEveryPixelAsItWas) {
         testing_support::TestWorld world;
         HeadlessPlatform platform;
         ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
-        GameObject* cam = GameObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0, 0, -10});
-        cam->AddComponent<Camera>()->SetBackgroundColor(Color::FromHex(0x0000FF));
+        BlueCamera();
 
         const auto sprite = Pattern();
         Picture(sprite, {0.37f, 0.11f, 0}, 2.1f, -10);     // reaches out past the cards
@@ -142,10 +147,7 @@ TEST(ScratchCardHidingTest, ARaggedCoverHidesBelowItsEdgeAndAPictureAtItsOwnSize
         testing_support::TestWorld world;
         HeadlessPlatform platform;
         ASSERT_TRUE(platform.Open({.width = size.w, .height = size.h}));
-        GameObject* cam = GameObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetPosition({0, 0, -10});
-        cam->AddComponent<Camera>()->SetBackgroundColor(Color::FromHex(0x0000FF));
+        BlueCamera();
         // 108 texels a unit: one a pixel at 1080p. It reaches above the cover's edge.
         Picture(Pattern(640, 480, 108), {-1.7f, 0.9f, 0}, 1.0f, -10);
         ScratchCard* cover = Card(Color::FromHex(0xFFFFFF), 0);
