@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/ProcessMemory.h"
 #include "engine/core/Core.h"
 #include "engine/core/MemoryTrim.h"
 #include "engine/platform/Automation.h"
@@ -35,25 +35,12 @@
 #include "game/scenes/GameScenes.h"
 
 using namespace engine;
+using bench::StatusMb;
+using bench::ResetPeak;
 using SteadyClock = std::chrono::steady_clock;
 using nlohmann::json;
 
 namespace {
-
-double StatusMb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size())) / 1024.0;  // kB
-    return 0;
-}
-
-// The high-water mark starts again from what is resident now.
-void ResetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-}
 
 // What the screen holds, read from the automation's dump (active objects only).
 struct Seen {

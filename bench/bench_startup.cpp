@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/audio/Synth.h"
+#include "bench/ProcessMemory.h"
 #include "engine/core/Core.h"
 #include "engine/core/MemoryTrim.h"
 #include "engine/platform/Automation.h"
@@ -26,17 +26,10 @@
 #include "game/scenes/GameScenes.h"
 
 using namespace engine;
+using bench::StatusMb;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-double StatusMb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size())) / 1024.0;  // kB
-    return 0;
-}
 
 int kWidth = 1920, kHeight = 1080;
 
