@@ -482,7 +482,13 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
         access != SDL_TEXTUREACCESS_STREAMING)
         return false;
-    if (upright && !pieces_) {
+    // Upright on screen and in the picture: not turned a quarter (the celebration's burst is
+    // one quarter of its drawing shown four ways), which SDL could only draw as triangles.
+    bool textureUpright = upright;
+    for (int i = 0; i < 4 && textureUpright; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if ((sx[i] == sx[j] && v[i].uv.x != v[j].uv.x) || (sy[i] == sy[j] && v[i].uv.y != v[j].uv.y)) textureUpright = false;
+    if (textureUpright && !pieces_) {
         // At its own size it is a plain copy for SDL already; and a small picture on an atlas
         // page keeps its place in the page's batch.
         if (bus_ < 0.999f || bvs_ < 0.999f) return false;

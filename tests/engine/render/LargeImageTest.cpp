@@ -101,6 +101,26 @@ TEST_F(LargeImageFixture, BigPicturesKeepBothHalvesInPlace) {
     }
 }
 
+// A picture turned a quarter at its own size (the celebration's burst is one quarter of its
+// drawing shown four ways) is no plain copy for SDL: left to it, it went through SDL's textured
+// triangles, split into dozens, at many times the cost of a copy.
+TEST_F(LargeImageFixture, PicturesTurnedAQuarterAtTheirOwnSizeAreDrawnAsTwoTriangles) {
+    const int side = 800;
+    auto* g = GameObject::Create("Quarter");
+    g->AddComponent<SpriteRenderer>()->SetSprite(Sprite::Create(Halves(side, side), kPixelsPerUnit));
+    for (float degrees : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(degrees);
+        g->transform()->SetEulerAngles({0, 0, degrees});
+        input.platform().RenderNow();
+        EXPECT_EQ(RenderPipeline::lastStats().triangles, 2);
+        for (float fx : {-0.3f, -0.1f, 0.1f, 0.3f})
+            for (float fy : {-0.3f, 0.3f}) {
+                Vector3 local{fx * side / kPixelsPerUnit, fy * side / kPixelsPerUnit, 0};
+                EXPECT_EQ(At(g->transform()->TransformPoint(local)), fx < 0 ? kRed : kBlue) << "at " << fx << ", " << fy;
+            }
+    }
+}
+
 // A large picture turned on screen is drawn from its pieces (quarters here, as the celebration's
 // rays are): where they meet, every pixel must be drawn exactly once, at any angle and offset.
 TEST_F(LargeImageFixture, TurnedPiecesMeetWithoutSeams) {
