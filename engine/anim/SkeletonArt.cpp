@@ -310,12 +310,25 @@ float PuppetLibrary::pixelsPerWorld() {
     std::lock_guard lock(Lib().mutex);
     return Lib().ppw;
 }
-void PuppetLibrary::Trim() {
-    std::lock_guard lock(Lib().mutex);
-    std::erase_if(Library(), [](const auto& kv) {
-        const PuppetAsset& a = kv.second.asset;
-        return a && a.data.use_count() == 1 && a.art.use_count() == 1;
-    });
+void PuppetLibrary::Trim(Release how) {
+    std::vector<PuppetAsset> dropped;
+    {
+        std::lock_guard lock(Lib().mutex);
+        for (auto it = Library().begin(); it != Library().end();) {
+            PuppetAsset& a = it->second.asset;
+            if (!a || a.data.use_count() != 1 || a.art.use_count() != 1) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(a));
+            it = Library().erase(it);
+        }
+    }
+    if (how == Release::OverNextFrames)
+        for (PuppetAsset& a : dropped) {
+            ReleaseQueue::Later(std::move(a.art));   // an atlas and its levels: the bulk
+            ReleaseQueue::Later(std::move(a.data));
+        }
 }
 
 void PuppetLibrary::Clear() {

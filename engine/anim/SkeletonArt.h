@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/anim/SkeletonData.h"
+#include "engine/core/ReleaseQueue.h"
 
 namespace engine {
 
@@ -78,7 +79,7 @@ public:
     static void SetPixelsPerWorld(float ppw);
     // Lets go of the puppets nothing else holds (a scene that used them has gone); a failure is
     // still remembered, so it is reported once.
-    static void Trim();
+    static void Trim(Release how = Release::Now);
     static float pixelsPerWorld();
     static void Clear();
 };

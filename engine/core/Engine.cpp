@@ -5,6 +5,7 @@
 
 #include "engine/core/Context.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/ReleaseQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
 
@@ -41,6 +42,11 @@ void Engine::RemoveFrameHook(int token) {
     std::erase_if(Hooks(), [token](const Hook& h) { return h.token == token; });
 }
 
+namespace {
+// What scene changes let go of goes back about a millisecond a frame.
+constexpr double kReleaseMsPerFrame = 1.0;
+}  // namespace
+
 void Engine::Frame() {
     World& w = World::Get();
     if (F().paused) {
@@ -52,6 +58,7 @@ void Engine::Frame() {
         RunHooks(FrameStage::Draw);
         RunHooks(FrameStage::EndOfFrame);
         w.FlushDestroyed();
+        ReleaseQueue::Step(kReleaseMsPerFrame);
         return;
     }
     Time::BeginFrame();
@@ -69,6 +76,7 @@ void Engine::Frame() {
     Scheduler::StepEndOfFrame();
     RunHooks(FrameStage::EndOfFrame);
     w.FlushDestroyed();
+    ReleaseQueue::Step(kReleaseMsPerFrame);
 }
 
 void Engine::Reset(std::shared_ptr<Clock> clock) {
@@ -77,6 +85,7 @@ void Engine::Reset(std::shared_ptr<Clock> clock) {
 }
 
 void Engine::Shutdown() {
+    ReleaseQueue::Flush();
     Scheduler::Shutdown();
     World::Get().Reset();
     Scheduler::Shutdown();

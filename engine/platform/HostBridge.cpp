@@ -1,4 +1,5 @@
 // Host bridge for Linux desktops.
+#include "engine/core/ReleaseQueue.h"
 #include "engine/platform/HostBridge.h"
 
 #include "engine/anim/SkeletonArt.h"
@@ -303,6 +304,7 @@ namespace {
 // Every cache lets go of what nobody holds before the game hears of the notice; the textures
 // go last, once the caches above them have dropped their hold.
 void LowMemoryNotice() {
+    ReleaseQueue::Flush();   // what a scene change let go of goes now, not over the next frames
     TrimCaches();
     PuppetLibrary::Trim();
     TextureCache::Trim();

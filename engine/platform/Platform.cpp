@@ -32,8 +32,8 @@ void Platform::AttachToFrame(std::function<void()> onInput, std::function<void()
     drawHook_ = Engine::AddFrameHook(FrameStage::Draw, std::move(onDraw));
     // Art nobody draws any more goes when its scene does (puppets' atlases first).
     unloadToken_ = SceneManager::sceneUnloaded.Add([](Scene) {
-        PuppetLibrary::Trim();
-        TextureCache::Trim();
+        PuppetLibrary::Trim(Release::OverNextFrames);
+        TextureCache::Trim(Release::OverNextFrames);
     });
     SetCurrent(this);
 }

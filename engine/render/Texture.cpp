@@ -1103,10 +1103,28 @@ std::size_t TextureCache::pendingUploads() {
     return CS().uploads.size();
 }
 
-void TextureCache::Trim() {
-    std::lock_guard lock(CS().mutex);
-    std::erase_if(Cache(), [](const auto& kv) { return kv.second.use_count() == 1; });
-    CS().DropOpened();
+void TextureCache::Trim(Release how) {
+    std::vector<std::shared_ptr<Texture>> dropped;
+    std::vector<RsvgHandle*> documents;
+    {
+        std::lock_guard lock(CS().mutex);
+        for (auto it = Cache().begin(); it != Cache().end();) {
+            if (it->second.use_count() != 1) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(it->second));
+            it = Cache().erase(it);
+        }
+        for (auto& [path, h] : CS().opened) documents.push_back(h);
+        CS().opened.clear();
+    }
+    if (how == Release::Now) {
+        for (RsvgHandle* h : documents) g_object_unref(h);
+        return;
+    }
+    for (auto& t : dropped) ReleaseQueue::Later(std::move(t));
+    for (RsvgHandle* h : documents) ReleaseQueue::Later(std::shared_ptr<const void>(h, [](const void* p) { g_object_unref(const_cast<void*>(p)); }));
 }
 
 void TextureCache::Clear() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/ReleaseQueue.h"
 
 struct SDL_Texture;
 struct SDL_Renderer;
@@ -169,7 +170,7 @@ public:
     // Art read once for its pixels (a scratch cover copied into its card) lets go of its CPU copy;
     // a later read makes it again, on the worker when a scene prepare step asks for it.
     static void ReleasePixels(const std::shared_ptr<Texture>& texture);
-    static void Trim();              // forgets textures no one else holds (after scene unloads)
+    static void Trim(Release how = Release::Now);   // forgets textures no one else holds (after scene unloads)
     static void Clear();             // forgets everything (tests, shutdown)
     static std::size_t size();
     static std::size_t bytes();      // CPU pixel bytes the cache's textures hold (device copies aside)
