@@ -2,10 +2,12 @@
 // software renderer, from the splash through the menu, Play, the dig, every bone scratched free,
 // the puzzle, the colouring and the feeding to the unlock card and the museum, and home again. Each frame's wall time is kept; for every change of the active scene
 // the longest frame from one second before it to one second after is held against the median
-// frame of the whole run.
+// frame of the whole run. Loads run as in the game (see below); DM_BENCH_DETERMINISTIC=1 runs the
+// test mode instead, where every run draws the same frames.
 // Last line: RESULT longest_frame_over_median=<worst change> <from>_to_<to>=... for each change
 // It also prints the peak resident memory while each scene was the active one (the kernel's
-// high-water mark, reset at every change, so a transient inside a frame counts).
+// high-water mark, reset at every change once what the scene before let go of has gone back,
+// so a transient inside a frame counts).
 // DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
 // DM_BENCH_HASH=1 prints a hash of every frame's pixels, to hold two builds' drawing against
 // each other; DM_BENCH_SHOTS="DIR N N ..." saves frames N ... there as BMP files.
@@ -28,6 +30,7 @@
 #include "bench/ProcessMemory.h"
 #include "engine/core/Core.h"
 #include "engine/core/MemoryTrim.h"
+#include "engine/core/ReleaseQueue.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/render/RenderPipeline.h"
@@ -83,6 +86,12 @@ int main(int argc, char** argv) {
     std::string content = Resources::LocateContent(argc > 0 ? argv[0] : "");
     if (content.empty()) content = "content";
     HeadlessRunner runner(60);
+    // Loads run as in the game: rasters on the background rasteriser, a prepared scene waiting
+    // until its art is on the device. Frames hashed or saved need every run to draw the same,
+    // so those runs (and DM_BENCH_DETERMINISTIC=1) take the test mode, where a raster is made at
+    // once on the main thread and a scene starts without waiting for its uploads.
+    const bool sameEveryRun = std::getenv("DM_BENCH_HASH") || std::getenv("DM_BENCH_SHOTS") || std::getenv("DM_BENCH_DETERMINISTIC");
+    SceneManager::SetDeterministicLoads(sameEveryRun);
     Log::SetEcho(false);
     Resources::SetContentRoot(content);
     Random::InitState(7);
@@ -126,10 +135,12 @@ int main(int argc, char** argv) {
         if (shots.count(frames.size() - 1))
             SDL_SaveBMP(screen, (shotDir + "/frame" + std::to_string(frames.size() - 1) + ".bmp").c_str());
     };
-    // Frames run back to back, so a load's worker gets far less real time than the frames it
-    // spans stand for (a curtain's 2 s wait lasts well under a second here). DM_BENCH_PACED=1
-    // paces them at 60 a second, as a child's screen would.
-    const bool paced = std::getenv("DM_BENCH_PACED") != nullptr;
+    // The game's loads are paced at 60 frames a second, as a child's screen would show them, so
+    // the workers get the real time the frames stand for. The wait between frames keeps its core
+    // busy: sleeping there let the processor slow down, and every frame, the median with them,
+    // took half as long again. The test mode runs frames back to back (a curtain's 2 s wait
+    // lasts well under a second) unless DM_BENCH_PACED=1 paces it too.
+    const bool paced = !sameEveryRun || std::getenv("DM_BENCH_PACED") != nullptr;
     // Peak resident memory while each scene was active, in the order they came.
     std::vector<std::pair<std::string, double>> peaks;
     ResetPeak();
@@ -141,13 +152,18 @@ int main(int argc, char** argv) {
                           RenderPipeline::lastStats().coveredPixels});
         look();
         const std::string& scene = frames.back().scene;
-        if (peaks.empty() || peaks.back().first != scene) {
-            // The peak so far belongs to the scene before (and this change's frame with it).
+        // What a change lets go of goes back over the frames after it: until it has all gone,
+        // the memory is still the scene before's.
+        if ((peaks.empty() || peaks.back().first != scene) && ReleaseQueue::pending() == 0) {
+            // The peak so far belongs to the scene before (and this change's frames with it).
             if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
             peaks.push_back({scene, 0});
             ResetPeak();
         }
-        if (paced) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1'000'000 / 60));
+        if (paced) {
+            const auto next = t0 + std::chrono::microseconds(1'000'000 / 60);
+            while (SteadyClock::now() < next) std::this_thread::yield();
+        }
     };
     Automation automation({&platform, frame, 60});
     std::ostringstream out, err;
