@@ -47,10 +47,12 @@ int DeviceAccess(SDL_Renderer* renderer, bool dynamic) {
 class TextureAtlas {
 public:
     // Pages are smaller on the software renderer, where a page is plain memory and its empty
-    // space would only add to the footprint.
-    static constexpr int kGpuPage = 2048, kSoftwarePage = 1024;
+    // space would only add to the footprint (a megabyte a page there).
+    static constexpr int kGpuPage = 2048, kSoftwarePage = 512;
     int pageSide = kGpuPage;   // of the current device
-    static constexpr int kMaxEntry = 512;
+    // Larger pictures keep a texture of their own. On the software renderer that costs nothing
+    // but their own pixels, where a page holding a few large ones kept megabytes of gaps.
+    static int MaxEntry(SDL_Renderer* r) { return SoftwareDevice(r) ? 240 : 512; }   // under half a page
     static constexpr int kPad = 2;
 
     // A row of cells of about one height. Cells freed before its end are holes that later
@@ -84,7 +86,7 @@ public:
             if (pages_[i].texture && Fit(pages_[i], w, h, t)) return Upload(static_cast<int>(i), t, r);
         std::size_t slot = 0;
         while (slot < pages_.size() && pages_[slot].texture) ++slot;
-        if (slot >= 16) return false;
+        if (slot >= 64) return false;
         Page p;
         p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, DeviceAccess(r, false), pageSide, pageSide);
         if (!p.texture) {
@@ -502,7 +504,7 @@ Texture::Binding Texture::Bind(SDL_Renderer* renderer) {
         dirtyX1_ = width_;
         dirtyY1_ = height_;
         if (released_) RestorePixels();
-        if (!dynamic_ && width_ <= TextureAtlas::kMaxEntry && height_ <= TextureAtlas::kMaxEntry)
+        if (!dynamic_ && width_ <= TextureAtlas::MaxEntry(renderer) && height_ <= TextureAtlas::MaxEntry(renderer))
             TextureAtlas::Get().Place(*this, renderer, dev);
         if (atlasPage_ >= 0) {
             dirty_ = false;

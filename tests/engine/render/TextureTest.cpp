@@ -403,7 +403,6 @@ TEST_F(TextureFixture, AtlasPagesTakeFreedCellsAgainAndGoWhenEmpty) {
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     RenderPipeline::BeginDevice(r);
     const std::size_t before = Texture::deviceBytes();
-    constexpr double kPage = 1024.0 * 1024 * 4;   // a software page
     std::uint32_t next = 1;
     auto picture = [&](int w, int h) {
         auto t = Texture::Create(w, h, "cell", false);   // static: it joins the atlas
@@ -417,8 +416,10 @@ TEST_F(TextureFixture, AtlasPagesTakeFreedCellsAgainAndGoWhenEmpty) {
             const Texture::Binding b = t->Bind(r);
             void* px = nullptr;
             int pitch = 0;
+            int side = 0;
+            ASSERT_EQ(SDL_QueryTexture(b.texture, nullptr, nullptr, &side, nullptr), 0);
             ASSERT_EQ(SDL_LockTexture(b.texture, nullptr, &px, &pitch), 0);
-            const int x = int(std::lround(b.u0 * 1024)) + t->width() / 2, y = int(std::lround(b.v0 * 1024)) + t->height() / 2;
+            const int x = int(std::lround(b.u0 * side)) + t->width() / 2, y = int(std::lround(b.v0 * side)) + t->height() / 2;
             EXPECT_EQ(static_cast<const std::uint32_t*>(px)[std::size_t(y) * (pitch / 4) + x], t->GetPixel(0, 0));
             SDL_UnlockTexture(b.texture);
         }
@@ -434,10 +435,14 @@ TEST_F(TextureFixture, AtlasPagesTakeFreedCellsAgainAndGoWhenEmpty) {
         std::vector<std::shared_ptr<Texture>> live = stay;
         live.insert(live.end(), shown.begin(), shown.end());
         check(live);
-        most = std::max(most, double(Texture::deviceBytes() - before));
+        double liveBytes = 0;
+        for (const auto& t : live) liveBytes += 4.0 * t->width() * t->height();
+        most = std::max(most, double(Texture::deviceBytes() - before) / liveBytes);
     }
-    // About 1.3 pages are live at once; scenes that left their gaps behind grew a page each.
-    EXPECT_LE(most, 3 * kPage);
+    // The software renderer's pages take freed cells again, so scenes do not each grow a page,
+    // and are small enough that a page's gaps stay small: what the pages hold stays within two
+    // and a half times the live pictures (pages twice as wide held nearly four times).
+    EXPECT_LE(most, 2.5);
     stay.clear();
     TextureCache::UploadPending(r, 1);   // between frames
     EXPECT_EQ(Texture::deviceBytes(), before);
