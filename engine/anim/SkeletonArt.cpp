@@ -296,11 +296,17 @@ std::map<std::string, LibraryState::Entry>& Library() { return Lib().assets; }
 // drawn still has more than a texel a pixel). A smaller screen takes proportionally fewer:
 // at 1280x720 a species' atlas is under half the memory. A larger one takes no more.
 constexpr float kReferenceScreenPpu = 108;
+thread_local float t_drawnScale = 1;   // set by SmallerAtlases
 float AtlasDensity() {
     const float screen = Sprite::screenPixelsPerUnit();
-    return Lib().ppw * (screen > 0 ? std::min(1.0f, screen / kReferenceScreenPpu) : 1.0f);
+    return Lib().ppw * (screen > 0 ? std::min(1.0f, screen / kReferenceScreenPpu) : 1.0f) * t_drawnScale;
 }
 }  // namespace
+
+PuppetLibrary::SmallerAtlases::SmallerAtlases(float scale) : previous_(t_drawnScale) {
+    if (scale > 0 && std::isfinite(scale)) t_drawnScale = std::clamp(scale, 0.1f, 1.0f) * previous_;
+}
+PuppetLibrary::SmallerAtlases::~SmallerAtlases() { t_drawnScale = previous_; }
 
 void PuppetLibrary::SetPixelsPerWorld(float ppw) {
     std::lock_guard lock(Lib().mutex);
@@ -340,7 +346,8 @@ PuppetAsset PuppetLibrary::Load(const std::string& name) {
     std::lock_guard lock(Lib().mutex);
     const float density = AtlasDensity();
     auto it = Library().find(name);
-    // Kept unless the screen has grown since its atlas was made (puppets drawn hold the old one).
+    // Kept unless the screen has grown since its atlas was made, or it was made for a scene that
+    // shows puppets smaller (puppets drawn hold the old one).
     if (it != Library().end() && (!it->second.asset || it->second.density >= density * 0.999f)) return it->second.asset;
     PuppetAsset asset;
     Library()[name] = {asset, density};  // a failure is remembered, so it is reported once

@@ -74,6 +74,18 @@ public:
     // The atlas suits the current screen (see SetPixelsPerWorld); made again only if the screen
     // has grown since.
     static PuppetAsset Load(const std::string& name);
+    // While one lives, puppets loaded on its thread are drawn at most `scale` of the size the
+    // full atlas is made for (a scene showing them small): their atlases are made that much
+    // smaller, unless a large enough one is already kept. Scopes on one thread nest.
+    class SmallerAtlases {
+    public:
+        explicit SmallerAtlases(float scale);
+        ~SmallerAtlases();
+        SmallerAtlases(const SmallerAtlases&) = delete;
+        SmallerAtlases& operator=(const SmallerAtlases&) = delete;
+    private:
+        float previous_;
+    };
     // Atlas pixels a world unit on a screen 1080 rows high (108 a unit), default 160; smaller
     // screens take proportionally fewer.
     static void SetPixelsPerWorld(float ppw);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/SkeletonArt.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "game/catalogue/PlayerData.h"
@@ -35,6 +36,7 @@ void Museum::Start() {
 }
 
 void Museum::BuildCarousel() {
+    PuppetLibrary::SmallerAtlases small(kPuppetAtlasScale);   // as the scene's prepare made them
     Transform* parent = CarruselPlaceholder.get();
     if (!parent) {
         Log::Error("Museum: no carousel placeholder, the habitats are not built");

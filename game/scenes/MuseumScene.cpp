@@ -138,6 +138,7 @@ PreparedAssets<Assets> g_prepared;
 Assets MakeAssets() {
     Assets a;
     std::vector<std::string> habitats{MuseumNames::kClosedTemplate};
+    PuppetLibrary::SmallerAtlases small(Museum::kPuppetAtlasScale);
     for (const SO_Dinosaur* d : SpeciesById()) {
         if (d->Bioma) habitats.push_back(d->Bioma.name);
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "engine/anim/SkeletonArt.h"
 #include "engine/core/Log.h"
@@ -77,5 +78,39 @@ TEST(PuppetLibraryTest, TrimLetsGoOfPuppetsNothingHoldsAndKeepsRememberingFailur
         EXPECT_FALSE(PuppetLibrary::Load("no_such_puppet"));
         EXPECT_EQ(log.Count("no_such_puppet"), 1);
     }
+    PuppetLibrary::Clear();
+}
+
+// A scene that shows puppets small (the museum) asks for smaller atlases on its own thread;
+// one large enough that is already kept serves it, and a full-size load after it gets a full
+// atlas again.
+TEST(PuppetLibraryTest, ASceneShowingPuppetsSmallGetsSmallerAtlasesUnlessALargerOneIsKept) {
+    testing_support::TestWorld world;
+    HeadlessPlatform platform;
+    PuppetLibrary::Clear();
+    ASSERT_TRUE(platform.Open({.width = 1920, .height = 1080}));
+    const float full = PuppetLibrary::pixelsPerWorld();
+    PuppetAsset small;
+    {
+        PuppetLibrary::SmallerAtlases scope(0.5f);
+        small = PuppetLibrary::Load("rex");
+        ASSERT_TRUE(small);
+        EXPECT_NEAR(small.art->pixelsPerWorld, full * 0.5f, 0.01f);
+        // Another thread is not in the scope.
+        PuppetAsset elsewhere;
+        std::thread([&] { elsewhere = PuppetLibrary::Load("trike"); }).join();
+        EXPECT_NEAR(elsewhere.art->pixelsPerWorld, full, 0.01f);
+        // A full atlas already kept serves the small scene.
+        EXPECT_EQ(PuppetLibrary::Load("trike").art, elsewhere.art);
+        {
+            PuppetLibrary::SmallerAtlases inner(0.5f);   // scopes nest
+            EXPECT_NEAR(PuppetLibrary::Load("sail").art->pixelsPerWorld, full * 0.25f, 0.01f);
+        }
+    }
+    const PuppetAsset large = PuppetLibrary::Load("rex");
+    EXPECT_NE(large.art, small.art);
+    EXPECT_NEAR(large.art->pixelsPerWorld, full, 0.01f);
+    EXPECT_LT(small.art->width, large.art->width * 0.6f);
+    EXPECT_EQ(small.art->quads.size(), large.art->quads.size());
     PuppetLibrary::Clear();
 }
