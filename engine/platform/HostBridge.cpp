@@ -1,9 +1,9 @@
 // Host bridge for Linux desktops.
-#include "engine/core/ReleaseQueue.h"
 #include "engine/platform/HostBridge.h"
 
 #include "engine/anim/SkeletonArt.h"
 #include "engine/core/Context.h"
+#include "engine/core/ReleaseQueue.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
