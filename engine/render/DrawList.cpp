@@ -446,7 +446,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
     // covers at 720p) is instead mapped here, pixel by pixel from the screen back into the
     // picture (nearest texel, as SDL samples), into a streaming texture that SDL then blends as
     // plain copies: a band of rows at a time for a turned one.
-    constexpr int kMinPixels = 64 * 64;   // smaller pictures cost little either way
+    constexpr int kMinPixels = 64 * 64;   // smaller upright ones cost little either way
     constexpr int kBand = 8;              // rows per copy: tight around the turned outline
     constexpr int kChunk = 64;            // rows in the band texture at a time, which keeps it small
     if (!snap_ || !tex || vertexCount != 4 || indexCount != 6) return false;
@@ -476,7 +476,13 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
         area2 += std::llabs(std::int64_t(sx[b] - sx[a]) * (sy[c] - sy[a]) - std::int64_t(sy[b] - sy[a]) * (sx[c] - sx[a]));
     }
-    if (area2 < 2 * kMinPixels && !pieces_) return false;
+    // A small one turned on screen (the celebration's confetti and twinkles, a few hundred a
+    // frame) is still drawn here where we write the screen's pixels ourselves: SDL's triangles
+    // cost dozens of blits a pixel.
+    if (area2 < 2 * kMinPixels && !pieces_) {
+        RasterTarget probe;
+        if (upright || !SoftwareTargetOf(renderer_, probe)) return false;
+    }
     Uint32 format = 0;
     int access = 0, tw = 0, th = 0;
     if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||

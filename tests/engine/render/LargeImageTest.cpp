@@ -121,44 +121,49 @@ TEST_F(LargeImageFixture, PicturesTurnedAQuarterAtTheirOwnSizeAreDrawnAsTwoTrian
     }
 }
 
-// A large picture turned on screen is drawn from its pieces (quarters here, as the celebration's
-// rays are): where they meet, every pixel must be drawn exactly once, at any angle and offset.
+// A picture turned on screen is drawn from its pieces (quarters here, as the celebration's rays
+// are): where they meet, every pixel must be drawn exactly once, at any angle and offset, large
+// or small (the rays pop in from nothing).
 TEST_F(LargeImageFixture, TurnedPiecesMeetWithoutSeams) {
-    constexpr int kQuarter = 240;   // screen pixels a side
     constexpr std::uint32_t kHalfWhite = 0x80FFFFFF;
-    auto tex = Texture::Create(kQuarter, kQuarter, "quarter");
-    for (int y = 0; y < kQuarter; ++y)
-        for (int x = 0; x < kQuarter; ++x) tex->SetPixel(x, y, kHalfWhite);
-    tex->MarkDirty();
-    auto sprite = Sprite::Create(tex, kPixelsPerUnit);
-    auto* picture = GameObject::Create("Picture");
-    const float q = kQuarter / 2 / kPixelsPerUnit;
-    for (Vector2 at : {Vector2{-q, q}, Vector2{q, q}, Vector2{-q, -q}, Vector2{q, -q}}) {
-        auto* piece = GameObject::Create("Piece", picture->transform());
-        piece->transform()->SetLocalPosition({at.x, at.y, 0});
-        piece->AddComponent<SpriteRenderer>()->SetSprite(sprite);
-    }
-    SDL_Surface* screen = input.platform().surface();
-    for (float degrees = 0.5f; degrees < 360; degrees += 13.7f) {
-        SCOPED_TRACE(degrees);
-        // Off the pixel grid too, so the shared corners fall between pixels.
-        picture->transform()->SetPosition({0.37f * std::sin(degrees), 0.21f * std::cos(degrees), 0});
-        picture->transform()->SetEulerAngles({0, 0, degrees});
-        input.platform().RenderNow();
-        const Vector3 centre = cam->WorldToScreenPoint(picture->transform()->position());
-        int twice = 0, never = 0;
-        SDL_LockSurface(screen);
-        for (int y = 0; y < kScreenH; ++y)
-            for (int x = 0; x < kScreenW; ++x) {
-                const auto* row = static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch);
-                const std::uint32_t red = (reinterpret_cast<const std::uint32_t*>(row)[x] >> 16) & 0xFF;
-                const float dx = float(x) + 0.5f - centre.x, dy = float(kScreenH - y) - 0.5f - centre.y;
-                if (red > 0x90) ++twice;   // blended over itself
-                if (dx * dx + dy * dy < 236.0f * 236.0f && red < 0x70) ++never;   // well inside, yet not drawn
-            }
-        SDL_UnlockSurface(screen);
-        EXPECT_EQ(twice, 0);
-        EXPECT_EQ(never, 0);
+    for (const int quarter : {240, 30}) {   // screen pixels a side
+        SCOPED_TRACE(quarter);
+        auto tex = Texture::Create(quarter, quarter, "quarter");
+        for (int y = 0; y < quarter; ++y)
+            for (int x = 0; x < quarter; ++x) tex->SetPixel(x, y, kHalfWhite);
+        tex->MarkDirty();
+        auto sprite = Sprite::Create(tex, kPixelsPerUnit);
+        auto* picture = GameObject::Create("Picture");
+        const float q = float(quarter) / 2 / kPixelsPerUnit;
+        for (Vector2 at : {Vector2{-q, q}, Vector2{q, q}, Vector2{-q, -q}, Vector2{q, -q}}) {
+            auto* piece = GameObject::Create("Piece", picture->transform());
+            piece->transform()->SetLocalPosition({at.x, at.y, 0});
+            piece->AddComponent<SpriteRenderer>()->SetSprite(sprite);
+        }
+        const float inside = float(quarter) - 4;   // well inside the whole picture
+        SDL_Surface* screen = input.platform().surface();
+        for (float degrees = 0.5f; degrees < 360; degrees += 13.7f) {
+            SCOPED_TRACE(degrees);
+            // Off the pixel grid too, so the shared corners fall between pixels.
+            picture->transform()->SetPosition({0.37f * std::sin(degrees), 0.21f * std::cos(degrees), 0});
+            picture->transform()->SetEulerAngles({0, 0, degrees});
+            input.platform().RenderNow();
+            const Vector3 centre = cam->WorldToScreenPoint(picture->transform()->position());
+            int twice = 0, never = 0;
+            SDL_LockSurface(screen);
+            for (int y = 0; y < kScreenH; ++y)
+                for (int x = 0; x < kScreenW; ++x) {
+                    const auto* row = static_cast<const std::uint8_t*>(screen->pixels) + std::size_t(y) * std::size_t(screen->pitch);
+                    const std::uint32_t red = (reinterpret_cast<const std::uint32_t*>(row)[x] >> 16) & 0xFF;
+                    const float dx = float(x) + 0.5f - centre.x, dy = float(kScreenH - y) - 0.5f - centre.y;
+                    if (red > 0x90) ++twice;   // blended over itself
+                    if (dx * dx + dy * dy < inside * inside && red < 0x70) ++never;   // well inside, yet not drawn
+                }
+            SDL_UnlockSurface(screen);
+            EXPECT_EQ(twice, 0);
+            EXPECT_EQ(never, 0);
+        }
+        DestroyImmediate(picture);
     }
 }
 
