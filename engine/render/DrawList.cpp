@@ -502,13 +502,24 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         const float sh = float(*std::max_element(sy, sy + 4) - *std::min_element(sy, sy + 4));
         const float tx = std::fabs(bus_) * float(tw), ty = std::fabs(bvs_) * float(th);
         if (std::fabs(sw - tx) < 0.5f && std::fabs(sh - ty) < 0.5f) {
+            // SDL copies it only if its corners are upright to the last fraction of a pixel; a
+            // hair off (one turned half a turn by a float rotation) it took its scaled path, with
+            // a scratch copy of the whole picture, off-screen parts and all (the grown burst's
+            // quarters, 1080 pixels a side: 3 ms).
+            bool exact = false;
+            for (int i = 0; i < 4; ++i) {
+                const int j = (i + 1) % 4;
+                const int k = (i + 2) % 4, l = (i + 3) % 4;
+                exact = exact || (fx[i] == fx[j] && fy[j] == fy[k] && fx[k] == fx[l] && fy[l] == fy[i]);
+            }
             // One partly under a later opaque picture (the dig's earth over its bed) is drawn
             // here instead, only where it still shows, each pixel from the texel SDL would take.
             RasterTarget probe;
-            if (hiddenCount_ == 0 || !SoftwareTargetOf(renderer_, probe)) return false;
+            if (!SoftwareTargetOf(renderer_, probe)) return false;
             const PixelRect box{std::max(0, *std::min_element(sx, sx + 4)), std::max(0, *std::min_element(sy, sy + 4)),
                                 std::min(width_, *std::max_element(sx, sx + 4)), std::min(height_, *std::max_element(sy, sy + 4))};
-            if (box.x1 <= box.x0 || box.y1 <= box.y0 || !VisibleParts(box)) return false;
+            const bool partlyHidden = hiddenCount_ > 0 && box.x1 > box.x0 && box.y1 > box.y0 && VisibleParts(box);
+            if (!partlyHidden && exact) return false;
         }
     }
     // Pieces of one picture (its quarters) reach a shared corner through different
