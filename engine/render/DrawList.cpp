@@ -25,6 +25,16 @@ std::uint32_t Pack(const Color& c) {
     return out;
 }
 
+// Whether a quad's picture is upright in it as the quad is on screen: corners that share a
+// screen column share a texture column, and rows likewise (not turned a quarter).
+template <class T>
+bool PictureFollowsScreen(const T* sx, const T* sy, const DrawVertex* v) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if ((sx[i] == sx[j] && v[i].uv.x != v[j].uv.x) || (sy[i] == sy[j] && v[i].uv.y != v[j].uv.y)) return false;
+    return true;
+}
+
 DrawVertex LerpVertex(const DrawVertex& a, const DrawVertex& b, float t) {
     return {Vector2::Lerp(a.position, b.position, t), Vector2::Lerp(a.uv, b.uv, t), Color::Lerp(a.color, b.color, t)};
 }
@@ -268,9 +278,7 @@ int DrawList::SplitDepth(const DrawVertex* v, int vertexCount, const int* indice
         bool upright = (sy[0] == sy[1] && sx[1] == sx[2] && sy[2] == sy[3] && sx[3] == sx[0]) ||
                        (sx[0] == sx[1] && sy[1] == sy[2] && sx[2] == sx[3] && sy[3] == sy[0]);
         // ...and only when the picture is upright in it too (not turned a quarter).
-        for (int i = 0; i < 4 && upright; ++i)
-            for (int j = i + 1; j < 4; ++j)
-                if ((sx[i] == sx[j] && v[i].uv.x != v[j].uv.x) || (sy[i] == sy[j] && v[i].uv.y != v[j].uv.y)) upright = false;
+        upright = upright && PictureFollowsScreen(sx, sy, v);
         const std::uint32_t c0 = Pack(v[0].color);
         if (upright && Pack(v[1].color) == c0 && Pack(v[2].color) == c0 && Pack(v[3].color) == c0) return 0;
     }
@@ -490,11 +498,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
         return false;
     // Upright on screen and in the picture: not turned a quarter (the celebration's burst is
     // one quarter of its drawing shown four ways), which SDL could only draw as triangles.
-    bool textureUpright = upright;
-    for (int i = 0; i < 4 && textureUpright; ++i)
-        for (int j = i + 1; j < 4; ++j)
-            if ((sx[i] == sx[j] && v[i].uv.x != v[j].uv.x) || (sy[i] == sy[j] && v[i].uv.y != v[j].uv.y)) textureUpright = false;
-    if (textureUpright && !pieces_) {
+    if (upright && PictureFollowsScreen(sx, sy, v) && !pieces_) {
         // At its own size it is a plain copy for SDL already; and a small picture on an atlas
         // page keeps its place in the page's batch.
         if (bus_ < 0.999f || bvs_ < 0.999f) return false;
