@@ -6,7 +6,6 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -1106,8 +1105,8 @@ std::size_t TextureCache::pendingUploads() {
 }
 
 void TextureCache::Trim(Release how) {
-    std::vector<std::shared_ptr<Texture>> dropped;
-    std::vector<RsvgHandle*> documents;
+    std::vector<std::shared_ptr<Texture>> dropped;   // let go of here, outside the lock, or queued
+    std::map<std::string, RsvgHandle*> documents;
     {
         std::lock_guard lock(CS().mutex);
         for (auto it = Cache().begin(); it != Cache().end();) {
@@ -1118,15 +1117,13 @@ void TextureCache::Trim(Release how) {
             dropped.push_back(std::move(it->second));
             it = Cache().erase(it);
         }
-        for (auto& [path, h] : CS().opened) documents.push_back(h);
-        CS().opened.clear();
+        if (how == Release::Now) CS().DropOpened();
+        else documents.swap(CS().opened);
     }
-    if (how == Release::Now) {
-        for (RsvgHandle* h : documents) g_object_unref(h);
-        return;
-    }
+    if (how == Release::Now) return;
     for (auto& t : dropped) ReleaseQueue::Later(std::move(t));
-    for (RsvgHandle* h : documents) ReleaseQueue::Later(std::shared_ptr<const void>(h, [](const void* p) { g_object_unref(const_cast<void*>(p)); }));
+    for (const auto& [path, h] : documents)
+        ReleaseQueue::Later(std::shared_ptr<const void>(h, [](const void* p) { g_object_unref(const_cast<void*>(p)); }));
 }
 
 void TextureCache::Clear() {
