@@ -143,10 +143,6 @@ Bounds ScratchCard::bounds() const {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
-// Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
-// cover's own alpha); white where there is no art (the tint colours it). The art is rasterised
-// at the mask's size a tile at a time, straight into the tiles: no full-size raster of it is
-// ever made.
 // An earth cover with a ragged top edge still hides everything below the edge's lowest dip.
 void ScratchCard::OpaqueRows(Tile& t) {
     t.opaqueTop = t.opaqueBottom = 0;
@@ -163,6 +159,10 @@ void ScratchCard::OpaqueRows(Tile& t) {
     }
 }
 
+// Tiles over a w x h mask that already show the cover whole (a fully covered mask keeps the
+// cover's own alpha); white where there is no art (the tint colours it). The art is rasterised
+// at the mask's size a tile at a time, straight into the tiles: no full-size raster of it is
+// ever made.
 std::vector<ScratchCard::Tile> ScratchCard::CoverTiles(const std::string& coverArt, int w, int h, const std::string& name) {
     std::vector<Tile> tiles;
     auto add = [&](int x0, int y0, int tw, int th, const std::uint32_t* src) {
