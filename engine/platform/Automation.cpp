@@ -221,6 +221,7 @@ Automation::Automation(AutomationTarget target) : target_(std::move(target)) {
 void Automation::Frames(int n) {
     for (int i = 0; i < n && !quit_; ++i) {
         if (target_.frame) target_.frame();
+        ++framesStepped_;
         if (Engine::quitRequested()) quit_ = true;
     }
 }
@@ -293,9 +294,9 @@ void Automation::RandomPlay(long long frames) {
     auto unit = [&] { return float(next() >> 40) / float(1 << 24); };
     const float w = float(Screen::width()), h = float(Screen::height());
     auto anywhere = [&] { return Vector2{unit() * w, unit() * h}; };
-    const long long end = Time::frameCount() + frames;
+    const long long end = framesStepped_ + frames;
     bool focused = true, paused = false;
-    while (Time::frameCount() < end && !quit_) {
+    while (framesStepped_ < end && !quit_) {
         const float pick = unit();
         if (pick < 0.6f) {
             std::vector<Rect> targets;
@@ -400,7 +401,7 @@ bool Automation::RunLine(const std::string& raw, std::ostream& out, std::string&
         Drag({float(x0), float(y0)}, {float(x1), float(y1)}, s);
     } else if (cmd == "drag-object") {
         double s;
-        if (!need(3, "drag-object NAME TARGET_NAME SECONDS") || !num(3, s)) return false;
+        if (!need(3, "drag-object NAME TARGET_NAME SECONDS") || !seconds(3, s)) return false;
         Rect from, to;
         for (std::size_t i : {1u, 2u}) {
             GameObject* g = FindObject(w[i]);

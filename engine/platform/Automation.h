@@ -62,6 +62,7 @@ private:
     AutomationTarget target_;
     bool quit_ = false;
     int line_ = 0;
+    long long framesStepped_ = 0;   // counted here: a target's frame need not advance the clock
 };
 
 }  // namespace engine

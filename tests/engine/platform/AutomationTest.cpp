@@ -90,6 +90,7 @@ TEST_F(AutomationFixture, BadLinesStopTheScriptNamingTheLine) {
         {"tap-object Nobody", "no active object named 'Nobody'"},
         {"drag-object Nobody 1", "expects: drag-object NAME TARGET_NAME SECONDS"},
         {"drag-object Nobody Nowhere 1", "no active object named 'Nobody'"},
+        {"drag-object Nobody Nowhere 1e300", "more than 100000000 frames"},
         {"quit now", "expects: quit"},
         {"screenshot", "expects: screenshot FILE.png"},
     };
@@ -111,6 +112,17 @@ TEST_F(AutomationFixture, RandomPlayRunsAtLeastItsFramesAndStopsSoonAfter) {
     EXPECT_EQ(Run("random 500\n"), 0);
     EXPECT_GE(Time::frameCount(), before + 500);
     EXPECT_LT(Time::frameCount(), before + 500 + 200) << "one action past the end at most";
+}
+
+// Random play counts the frames it steps itself: a target whose frames leave the clock alone
+// (a fuzzer's, a tool's) must not keep it playing for ever.
+TEST_F(AutomationFixture, RandomPlayEndsWhenTheTargetsFramesDoNotMoveTheClock) {
+    int stepped = 0;
+    Automation a({nullptr, [&stepped] { ++stepped; }, 60});
+    std::istringstream in("random 300\n");
+    EXPECT_EQ(a.Run(in, out, err), 0);
+    EXPECT_GE(stepped, 300);
+    EXPECT_LT(stepped, 300 + 200);
 }
 
 TEST_F(AutomationFixture, WaitsStepWholeFramesAndQuitStops) {
