@@ -8,6 +8,8 @@
 // It also prints the peak resident memory while each scene was the active one (the kernel's
 // high-water mark, reset at every change once what the scene before let go of has gone back,
 // so a transient inside a frame counts).
+// DM_BENCH_MEMORY=1 prints, for every scene, what held the memory at its most resident frame
+// (bench/MemoryBreakdown.h).
 // DM_BENCH_FRAMES=1 prints every frame around a change: its time, draw calls, covered pixels.
 // DM_BENCH_HASH=1 prints a hash of every frame's pixels, to hold two builds' drawing against
 // each other; DM_BENCH_SHOTS="DIR N N ..." saves frames N ... there as BMP files.
@@ -27,6 +29,7 @@
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/MemoryBreakdown.h"
 #include "bench/ProcessMemory.h"
 #include "engine/core/Core.h"
 #include "engine/core/MemoryTrim.h"
@@ -143,6 +146,9 @@ int main(int argc, char** argv) {
     const bool paced = !sameEveryRun || std::getenv("DM_BENCH_PACED") != nullptr;
     // Peak resident memory while each scene was active, in the order they came.
     std::vector<std::pair<std::string, double>> peaks;
+    // With DM_BENCH_MEMORY, what held the memory at each scene's most resident frame.
+    const bool breakdowns = std::getenv("DM_BENCH_MEMORY") != nullptr;
+    std::vector<std::pair<double, bench::MemoryBreakdown>> most;   // (resident MB, breakdown) per entry of peaks
     ResetPeak();
     auto frame = [&] {
         const auto t0 = SteadyClock::now();
@@ -158,8 +164,12 @@ int main(int argc, char** argv) {
             // The peak so far belongs to the scene before (and this change's frames with it).
             if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
             peaks.push_back({scene, 0});
+            most.push_back({0, {}});
             ResetPeak();
         }
+        if (breakdowns && !most.empty())
+            if (const double rss = StatusMb("VmRSS"); rss > most.back().first)
+                most.back() = {rss, bench::MemoryBreakdown::Sample(o.width, o.height)};
         if (paced) {
             const auto next = t0 + std::chrono::microseconds(1'000'000 / 60);
             while (SteadyClock::now() < next) std::this_thread::yield();
@@ -231,6 +241,14 @@ int main(int argc, char** argv) {
         peakOf[name] = std::max(peakOf[name], mb);
     }
     std::printf("\n");
+    if (breakdowns) {
+        visits.clear();
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            std::string name = peaks[i].first.empty() ? "none" : peaks[i].first;
+            if (const int n = ++visits[name]; n > 1 && name != "none") name += "_" + std::to_string(n);
+            most[i].second.Print(name.c_str(), peaks[i].second);
+        }
+    }
 
     std::vector<double> all;
     for (auto& f : frames) all.push_back(f.ms);

@@ -1,11 +1,7 @@
 // Start-up and memory, headless on the software renderer at 1920x1080 (DM_BENCH_SIZE=WxH for
 // another screen, e.g. the game's own default 1280x720): time from entering main
 // to the first drawn frame with content, then the peak resident memory at the menu, in the dig
-// and at the celebration, with a breakdown of what holds it: textures (pixel bytes the cache
-// keeps), other textures (live pixels outside the cache: scratch tiles, flat colours), device
-// copies (what the software renderer keeps per texture and atlas page, plain heap here), the
-// frame buffer, synthesised audio, heap the allocator holds free, file-backed pages (code and
-// mapped libraries) and the rest of the heap. Fonts sit in the rest.
+// and at the celebration, with a breakdown of what holds it (bench/MemoryBreakdown.h).
 // Last line: RESULT first_frame_ms=... peak_rss_mb_menu=... peak_rss_mb_dig=... peak_rss_mb_celebration=...
 // DM_BENCH_TRACE=1 prints the peak and current resident memory after every scripted frame.
 #include <chrono>
@@ -14,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/MemoryBreakdown.h"
 #include "engine/audio/Synth.h"
-#include "bench/ProcessMemory.h"
 #include "engine/core/Core.h"
 #include "engine/core/MemoryTrim.h"
 #include "engine/platform/Automation.h"
@@ -33,19 +29,11 @@ namespace {
 
 int kWidth = 1920, kHeight = 1080;
 
-struct Memory {
-    double peak, textures, otherTextures, device, frame, audio, freeHeap, files, anon;
-    double rest() const { return anon - textures - otherTextures - device - frame - audio - freeHeap; }
-};
+using Memory = bench::MemoryBreakdown;
 
-double Mb(std::size_t bytes) { return double(bytes) / (1 << 20); }
+double Mb(std::size_t bytes) { return Memory::Mb(bytes); }
 
-Memory Sample() {
-    const double cached = Mb(TextureCache::bytes());
-    return {StatusMb("VmHWM"), cached, Mb(Texture::liveBytes()) - cached, Mb(Texture::deviceBytes()),
-            Mb(std::size_t(4) * kWidth * kHeight), Mb(Synth::cacheBytes()), Mb(AllocatorFreeBytes()),
-            StatusMb("RssFile"), StatusMb("RssAnon")};
-}
+Memory Sample() { return Memory::Sample(kWidth, kHeight); }
 
 void PrintLargest(const char* scene) {
     if (!std::getenv("DM_BENCH_TEXTURES")) return;
@@ -57,11 +45,7 @@ void PrintLargest(const char* scene) {
     }
 }
 
-void Print(const char* scene, const Memory& m) {
-    std::printf("%-12s peak %6.1f MB | now: textures %5.1f  other textures %5.1f  device copies %5.1f  frame %4.1f  "
-                "audio %4.1f  free heap %5.1f  files/code %5.1f  rest of heap %5.1f\n",
-                scene, m.peak, m.textures, m.otherTextures, m.device, m.frame, m.audio, m.freeHeap, m.files, m.rest());
-}
+void Print(const char* scene, const Memory& m) { m.Print(scene, m.peak); }
 }  // namespace
 
 int main(int argc, char** argv) {
