@@ -100,19 +100,7 @@ void BuildPrefab(const PuppetPlacement& settings, GameObject& root) {
     ground->SetActive(false);
     dino->_GroundShadow = ground->transform();
 
-    const auto held = PicturesOf(settings.slug);
-    const PosePictures& pics = *held;
-    GameObject* shadow = GameObject::Create("Shadow", root.transform());
-    shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
-    AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
-    shadow->SetActive(false);
-    dino->_Shadow = shadow->transform();
-
-    GameObject* outline = GameObject::Create("Outline", root.transform());
-    outline->transform()->SetLocalPosition({pics.center.x, pics.center.y, 0});
-    dino->_Outline = AddSprite(*outline, pics.outline, -1);
-    outline->SetActive(false);
-
+    dino->puppetSlug = settings.slug;
     GameObject* skeleton = GameObject::Create("Skeleton", root.transform());
     auto* renderer = skeleton->AddComponent<SkeletonRenderer>();
     renderer->startingAnimation = "idle0";
@@ -120,23 +108,6 @@ void BuildPrefab(const PuppetPlacement& settings, GameObject& root) {
     auto* animator = skeleton->AddComponent<Animator>();
     animator->SetController(AnimatorController::Load(DinoTemplates::kMoodController));
     dino->skeletonRenderer = renderer;
-
-    // One touch area per colour area, in area order (its sibling index is its area index); the
-    // colouring scene adds its handler there. Each painted part of the area is a polygon
-    // collider on a child, nearer the camera the later the part is drawn, so a touch goes to
-    // the part the child sees on top.
-    GameObject* areas = GameObject::Create("ColorAreas", root.transform());
-    for (std::size_t a = 0; a < pics.areas.size(); ++a) {
-        GameObject* area = GameObject::Create("Area" + std::to_string(a) + "_Part" + std::to_string(a + 1), areas->transform());
-        for (const PosePictures::Touch& t : pics.areas[a]) {
-            if (t.points.size() < 3) continue;
-            GameObject* part = GameObject::Create(t.slot, area->transform());
-            part->transform()->SetLocalPosition({0, 0, -0.001f * float(t.drawIndex + 1)});
-            part->AddComponent<PolygonCollider2D>()->points = t.points;
-        }
-    }
-    areas->SetActive(false);
-    dino->_ColorAreas = areas->transform();
 
     GameObject* bowlArt = GameObject::Create("BowlArt", root.transform());
     bowlArt->transform()->SetLocalPosition({settings.bowlOffset.x, settings.bowlOffset.y, 0});
@@ -160,6 +131,42 @@ void BuildUnlockImage(const PuppetPlacement& settings, GameObject& root) {
     dino->skeletonGraphic = graphic;
 }
 
+// The colouring's parts of a dinosaur: the dark silhouette and the line drawing of its lifeless
+// pose, and its touch areas. Only the colouring shows them, so only it pays for their pictures.
+void AddColorPartsTo(Dinosaur& dinosaur) {
+    Dinosaur* dino = &dinosaur;
+    GameObject& root = *dino->gameObject();
+    const auto held = PicturesOf(dino->puppetSlug);
+    const PosePictures& pics = *held;
+    GameObject* shadow = GameObject::Create("Shadow", root.transform());
+    shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
+    AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
+    shadow->SetActive(false);
+    dino->_Shadow = shadow->transform();
+
+    GameObject* outline = GameObject::Create("Outline", root.transform());
+    outline->transform()->SetLocalPosition({pics.center.x, pics.center.y, 0});
+    dino->_Outline = AddSprite(*outline, pics.outline, -1);
+    outline->SetActive(false);
+
+    // One touch area per colour area, in area order (its sibling index is its area index); the
+    // colouring scene adds its handler there. Each painted part of the area is a polygon
+    // collider on a child, nearer the camera the later the part is drawn, so a touch goes to
+    // the part the child sees on top.
+    GameObject* areas = GameObject::Create("ColorAreas", root.transform());
+    for (std::size_t a = 0; a < pics.areas.size(); ++a) {
+        GameObject* area = GameObject::Create("Area" + std::to_string(a) + "_Part" + std::to_string(a + 1), areas->transform());
+        for (const PosePictures::Touch& t : pics.areas[a]) {
+            if (t.points.size() < 3) continue;
+            GameObject* part = GameObject::Create(t.slot, area->transform());
+            part->transform()->SetLocalPosition({0, 0, -0.001f * float(t.drawIndex + 1)});
+            part->AddComponent<PolygonCollider2D>()->points = t.points;
+        }
+    }
+    areas->SetActive(false);
+    dino->_ColorAreas = areas->transform();
+}
+
 }  // namespace
 
 std::vector<PuppetPlacement> DinoTemplates::Species() {
@@ -169,13 +176,18 @@ std::vector<PuppetPlacement> DinoTemplates::Species() {
     return out;
 }
 
-std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug) {
+std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug, Parts parts) {
     struct Held {
         PuppetAsset puppet;   // the library lets go of a puppet no scene holds
         std::shared_ptr<const PosePictures> pictures;
         std::shared_ptr<Sprite> shadow, bowl;
     };
-    return std::make_shared<const Held>(Held{PuppetLibrary::Load(slug), PicturesOf(slug), Picture("ground_shadow.svg"), Picture("bowl.svg")});
+    return std::make_shared<const Held>(Held{PuppetLibrary::Load(slug), parts == Parts::ForColoring ? PicturesOf(slug) : nullptr,
+                                             Picture("ground_shadow.svg"), Picture("bowl.svg")});
+}
+
+void DinoTemplates::AddColorParts(Dinosaur& dino) {
+    if (!dino._ColorAreas) AddColorPartsTo(dino);
 }
 
 void DinoTemplates::Trim() {

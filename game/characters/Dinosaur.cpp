@@ -1,5 +1,7 @@
 #include "game/characters/Dinosaur.h"
 
+#include "game/characters/DinoTemplates.h"
+
 #include <cctype>
 #include <memory>
 
@@ -46,6 +48,7 @@ void Dinosaur::UseSkeleton(Component* puppet) {
 // --- Settings ---
 
 void Dinosaur::InitForColorGame(const std::shared_ptr<AudioClip>& roar) {
+    DinoTemplates::AddColorParts(*this);
     UseSkeleton(skeletonRenderer.get());
     SetActive(_ColorAreas.get(), true);
     if (SpriteRenderer* o = _Outline.get()) o->gameObject()->SetActive(true);

@@ -32,6 +32,7 @@ public:
     engine::Ref<engine::Transform> _GroundShadow;            // shadow on the ground while feeding
     engine::Ref<engine::Transform> _Bowl;                    // the food bowl point; its parent is the bowl's art
     engine::Ref<engine::AudioSource> Roar;                   // plays the species' roar
+    std::string puppetSlug;                                  // the species' puppet (content/puppets/<slug>.json)
     TransformValues colorValues;                             // placement in the colouring scene
     TransformValues eatValues;                               // placement in the feeding scene
 

@@ -89,7 +89,7 @@ PuppetAssets MakePuppetAssets() {
     // itself, and it then makes them when it starts.
     const SO_Dinosaur* species = SpeciesChoice::Chosen();
     if (!species || species->Puppet.slug.empty()) return {};
-    return {DinoTemplates::Prepare(species->Puppet.slug)};
+    return {DinoTemplates::Prepare(species->Puppet.slug, DinoTemplates::Parts::ForColoring)};
 }
 
 void PrepareAssets() {

@@ -66,14 +66,21 @@ TEST_P(DinoTemplatesTest, PrefabIsWiredForEverySetting) {
     ASSERT_TRUE(d->skeletonRenderer);
     EXPECT_EQ(d->_Animator.get(), d->skeletonRenderer->GetComponent<Animator>());
     EXPECT_EQ(g->GetComponentInChildren<MeshRenderer>(), d->skeletonRenderer.get());
-    ASSERT_TRUE(d->_Outline && d->_Shadow && d->_GroundShadow && d->_Bowl && d->Roar && d->_ColorAreas);
-    EXPECT_TRUE(d->_Outline->sprite());
-    EXPECT_TRUE(d->_Shadow->GetComponent<SpriteRenderer>()->sprite());
+    ASSERT_TRUE(d->_GroundShadow && d->_Bowl && d->Roar);
     EXPECT_TRUE(d->_GroundShadow->GetComponentInChildren<SpriteRenderer>(true)->sprite());
     EXPECT_TRUE(d->_Bowl->parent()->GetComponent<SpriteRenderer>()->sprite());
+    // The colouring's parts (pictures of the lifeless pose, touch areas) come with the
+    // colouring only: the feeding, the museum and the close-up never show them.
+    EXPECT_FALSE(d->_Outline || d->_Shadow || d->_ColorAreas);
 
     d->InitForColorGame(nullptr);
+    ASSERT_TRUE(d->_Outline && d->_Shadow && d->_ColorAreas);
+    EXPECT_TRUE(d->_Outline->sprite());
+    EXPECT_TRUE(d->_Shadow->GetComponent<SpriteRenderer>()->sprite());
     EXPECT_EQ(d->_ColorAreas->childCount(), static_cast<int>(d->areaIndexToPart.size()));
+    const int children = g->transform()->childCount();
+    d->InitForColorGame(nullptr);   // once only
+    EXPECT_EQ(g->transform()->childCount(), children);
     world.Seconds(0.5);
     EXPECT_EQ(d->_Animator->currentState(), "dead");
 }
