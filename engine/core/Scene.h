@@ -43,6 +43,9 @@ struct SceneDefinition {
     std::string name;
     std::function<void()> prepare;      // worker thread: rasterise art, synthesise sounds (optional)
     std::function<void(Scene)> build;   // main thread: creates the scene's objects
+    // Main thread, just before `prepare` starts (optional): reads what only the main thread may
+    // (the player's data) and leaves the prepare what it needs to know.
+    std::function<void()> beforePrepare;
 };
 
 class AsyncOperation {

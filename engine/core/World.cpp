@@ -574,6 +574,7 @@ std::shared_ptr<AsyncOperation> World::QueueLoad(const SceneDefinition* def, Loa
         p->workerDone = early->done;
         early_.erase(early);
     } else if (def->prepare) {
+        if (def->beforePrepare) def->beforePrepare();
         auto done = p->workerDone;
         auto op = p->op;
         auto prep = def->prepare;
@@ -596,6 +597,7 @@ void World::StartPrepare(const SceneDefinition* def) {
     if (std::any_of(early_.begin(), early_.end(), [def](const EarlyPrepare& e) { return e.def == def; })) return;
     for (auto& p : pending_)
         if (p->def == def && !p->unload) return;   // its load is already preparing it
+    if (def->beforePrepare) def->beforePrepare();
     EarlyPrepare e;
     e.def = def;
     e.done = std::make_shared<std::atomic<bool>>(false);

@@ -278,10 +278,12 @@ bool Sprite::rasterReady() const {
 
 void Sprite::MakeRaster() {
     float scale = 0;
+    unsigned ask = 0;
     {
         std::lock_guard lock(mutex_);
         if (!unmade_ || making_) return;
         making_ = true;
+        ask = ++rasterAsks_;
         scale = RasterScaleFor(pixelsPerUnit_);
     }
     const std::string path = svgPath_;
@@ -294,8 +296,10 @@ void Sprite::MakeRaster() {
         if (!whole.texture) whole.texture = TextureCache::Svg(path, scale);
         return whole;
     };
-    auto apply = [](const std::shared_ptr<Sprite>& self, const SlicedRaster& raster) {
+    auto apply = [ask](const std::shared_ptr<Sprite>& self, const SlicedRaster& raster) {
         std::lock_guard lock(self->mutex_);
+        if (!self->making_ || self->rasterAsks_ != ask) return;   // let go of before it came
+        self->making_ = false;
         self->unmade_ = false;
         self->rasterPending_ = false;
         // A raster that failed (logged) leaves the placeholder and is not asked for again.
@@ -312,6 +316,20 @@ void Sprite::MakeRaster() {
         }
     };
     MakeThenApply(shared_from_this(), make, apply);
+}
+
+void Sprite::ReleaseRaster() {
+    std::shared_ptr<Texture> gone;
+    std::lock_guard lock(mutex_);
+    if (!isSvg() || (unmade_ && !making_)) return;
+    // A failed raster keeps its placeholder: asking again would only fail again.
+    if (!unmade_ && texture_ && texture_->isPlaceholder()) return;
+    gone = std::move(texture_);
+    texture_ = Texture::Placeholder();
+    rasterScale_ = 0;
+    unmade_ = true;
+    making_ = false;
+    rasterPending_ = true;
 }
 
 SpriteBorder Sprite::border() const {

@@ -57,6 +57,10 @@ public:
     // rasterReady turns true on the main thread. Asking again does nothing.
     void MakeRaster();
     bool rasterReady() const;   // true for every sprite not made on demand, and for a failed raster
+    // Lets go of an SVG sprite's raster (a picture far from view), back to its shape alone as
+    // FromSvgFileOnDemand made it; MakeRaster makes it again, and a raster still on its way
+    // when it is let go of is not applied. Nothing for bitmaps or sprites not yet made.
+    void ReleaseRaster();
 
     // --- Preparing art during a scene load (worker thread) ---
     // Rasterises the SVG files at the size FromSvgFile will ask for, spread over a few threads,
@@ -120,6 +124,7 @@ private:
     bool sliced_ = false;          // the raster holds only the borders (FromSvgFileSliced)
     bool unmade_ = false;          // made on demand, raster not up yet
     bool making_ = false;          // its raster was asked for
+    unsigned rasterAsks_ = 0;      // MakeRaster calls; a raster asked for before a release is dropped
     SpriteBorder askedBorder_;     // sliced SVG: the insets asked for, document pixels
     SpriteBorder border_;          // sprite pixels
     SpriteBorder texelBorder_;     // texels of texture_

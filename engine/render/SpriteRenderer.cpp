@@ -15,6 +15,8 @@ Bounds SpriteRenderer::bounds() const {
 
 void SpriteRenderer::Render(DrawList& list) {
     if (!sprite_ || color_.a <= 0) return;
+    // A picture made on demand shows once its raster is up, never its placeholder before.
+    if (!sprite_->rasterReady()) return;
     const Matrix4x4& m = transform()->localToWorldMatrix();
     if (sprite_->isSvg()) {
         Vector3 s = transform()->lossyScale();

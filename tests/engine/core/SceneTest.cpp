@@ -1,6 +1,8 @@
 // Scene loading: single and additive modes, held-back activation, persistent objects.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <thread>
 
@@ -79,6 +81,27 @@ TEST_F(SceneTest, WorkerPreparationRunsBeforeTheBuild) {
     SceneManager::LoadSceneAsync("Prepared");
     world.Frame();
     EXPECT_TRUE(sawPrepared);
+}
+
+// What only the main thread may read is read there, once per prepare, before the worker starts.
+TEST_F(SceneTest, TheStepBeforeThePrepareRunsOnTheMainThreadFirst) {
+    const std::thread::id main = std::this_thread::get_id();
+    std::vector<std::string> steps;
+    std::mutex stepsMutex;
+    auto note = [&](const std::string& s) {
+        std::lock_guard lock(stepsMutex);
+        steps.push_back(s + (std::this_thread::get_id() == main ? " on main" : " on worker"));
+    };
+    BuildSettings::Register({5, "Planned", [&] { note("prepare"); }, [&](Scene) { note("build"); }, [&] { note("plan"); }});
+    SceneManager::LoadSceneAsync(5);
+    world.Frame();
+    EXPECT_EQ(steps, (std::vector<std::string>{"plan on main", "prepare on worker", "build on main"}));
+    steps.clear();
+    SceneManager::PrepareSceneAsync(5);   // ahead of the load: planned then, not again at the load
+    world.Frame();
+    SceneManager::LoadSceneAsync(5);
+    world.Frame();
+    EXPECT_EQ(steps, (std::vector<std::string>{"plan on main", "prepare on worker", "build on main"}));
 }
 
 TEST_F(SceneTest, PreparingAheadRunsThePrepareOnceAndTheLoadOnlyBuilds) {

@@ -93,3 +93,44 @@ TEST(OnDemandSprite, AnUnreadableFileIsReadyAtOnceWithThePlaceholder) {
     EXPECT_TRUE(missing->rasterReady()) << "nothing waits for a picture that cannot come";
     EXPECT_TRUE(missing->texture()->isPlaceholder());
 }
+
+// A picture far from view lets go of its raster and makes it again when it comes back; one
+// let go of while its raster is on its way does not take it when it comes. Until its raster is
+// up a renderer draws nothing of it, not its placeholder.
+TEST(OnDemandSprite, ARasterLetGoOfIsMadeAgainAndOneOnItsWayIsDropped) {
+    testing_support::TestWorld world;
+    TextureCache::Clear();
+    auto eager = Sprite::FromSvgFile("art/rate/stars.svg");
+    std::weak_ptr<Texture> first = eager->texture();
+    eager->ReleaseRaster();
+    EXPECT_FALSE(eager->rasterReady());
+    EXPECT_TRUE(eager->texture()->isPlaceholder());
+    TextureCache::Trim();
+    EXPECT_TRUE(first.expired()) << "the sprite still held its raster";
+    eager->MakeRaster();
+    ASSERT_TRUE(eager->rasterReady());
+    EXPECT_FALSE(eager->texture()->isPlaceholder());
+
+    SceneManager::SetDeterministicLoads(false);
+    auto later = Sprite::FromSvgFileOnDemand("art/shell/settings_panel.svg");
+    later->MakeRaster();
+    later->ReleaseRaster();   // left behind before the raster came
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+    }
+    EXPECT_FALSE(later->rasterReady());
+    EXPECT_TRUE(later->texture()->isPlaceholder());
+    later->MakeRaster();   // asked again, it comes
+    for (int i = 0; i < 400 && !later->rasterReady(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+    }
+    SceneManager::SetDeterministicLoads(true);
+    EXPECT_TRUE(later->rasterReady());
+    EXPECT_FALSE(later->texture()->isPlaceholder());
+
+    auto bitmap = Sprite::Create(Texture::Create(4, 4, "square"));
+    bitmap->ReleaseRaster();
+    EXPECT_TRUE(bitmap->rasterReady()) << "a bitmap has nothing to make again";
+}

@@ -211,3 +211,17 @@ TEST_F(RenderFixture, ChangedPixelsOfADynamicTextureShowAtTheNextDraw) {
     EXPECT_EQ(At({2.05f, 0}), kBlue);   // the earlier change under the new rows is overwritten
     EXPECT_EQ(At({2.05f, 0.3f}), kGreen);
 }
+
+TEST_F(RenderFixture, APictureMadeOnDemandShowsOnlyOnceItsRasterIsUp) {
+    auto* g = GameObject::Create("Panel");
+    auto* sr = g->AddComponent<SpriteRenderer>();
+    sr->SetSprite(Sprite::FromSvgFileOnDemand("art/shell/settings_panel.svg", nullptr, 200));
+    EXPECT_EQ(At({0, 0}), 0xFF000000u) << "its placeholder was drawn";
+    sr->sprite()->MakeRaster();   // deterministic: at once
+    const std::uint32_t shown = At({0, 0});
+    EXPECT_NE(shown, 0xFF000000u);
+    sr->sprite()->ReleaseRaster();
+    EXPECT_EQ(At({0, 0}), 0xFF000000u);
+    sr->sprite()->MakeRaster();
+    EXPECT_EQ(At({0, 0}), shown);
+}
