@@ -124,3 +124,27 @@ void Bioma::OnEndDrag(PointerEventData& e) {
     if (CameraDrag* d = Dragger()) d->OnEndDrag(e);
     isDragging = false;
 }
+
+std::vector<SpriteRenderer*> Bioma::Pictures() const {
+    std::vector<SpriteRenderer*> out;
+    for (Transform* layer : {Far.get(), Inside.get()})
+        if (layer)
+            for (SpriteRenderer* r : layer->gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) out.push_back(r);
+    if (SpriteRenderer* f = floor.get()) out.push_back(f);
+    return out;
+}
+
+void Bioma::MakePictures() {
+    for (SpriteRenderer* r : Pictures())
+        if (const auto& sprite = r->sprite()) sprite->MakeRaster();
+}
+
+bool Bioma::ReleasePictures() {
+    bool any = false;
+    for (SpriteRenderer* r : Pictures())
+        if (const auto& sprite = r->sprite()) {
+            any = any || sprite->rasterReady();
+            sprite->ReleaseRaster();   // one still being made is dropped when it comes
+        }
+    return any;
+}

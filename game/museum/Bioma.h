@@ -43,6 +43,11 @@ public:
     void CameraDragging();                                 // parallax
     void LoadInspect();
     float FloorWidth() const;                              // world units; 0 without a floor
+    // Its pictures (floor, near and far layers): made when it comes near the current habitat
+    // (on the background rasteriser; each shows once it is up), let go of when it is left far
+    // behind. ReleasePictures is true when it let go of any.
+    void MakePictures();
+    bool ReleasePictures();
 
     // Raised when a closed habitat answers a tap (tests and sound hooks).
     engine::Event<> LockedTapped;
@@ -58,5 +63,6 @@ protected:
 
 private:
     void WakePuppets();
+    std::vector<engine::SpriteRenderer*> Pictures() const;
     engine::Tween wobbleTween_;
 };

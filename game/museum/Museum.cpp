@@ -1,14 +1,17 @@
 #include "game/museum/Museum.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/anim/SkeletonArt.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/tween/Tween.h"
 #include "game/catalogue/PlayerData.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/museum/Bioma.h"
 #include "game/museum/CameraDrag.h"
+#include "game/scenes/SceneKit.h"
 #include "game/shell/MainGame.h"
 
 using namespace engine;
@@ -47,10 +50,16 @@ void Museum::BuildCarousel() {
 
     std::vector<const SO_Dinosaur*> defs = SO_Dinosaur::LoadAll();
     std::stable_sort(defs.begin(), defs.end(), [](const SO_Dinosaur* a, const SO_Dinosaur* b) { return a->ID < b->ID; });
-    int lastOpen = -1;
+    const SO_Dinosaur* current = MainGame::Instance ? MainGame::Instance->_dinoData : nullptr;
+    const int opening = OpeningIndex(defs, _PlayerData, current, false);
+    const int n = static_cast<int>(defs.size());
     for (const SO_Dinosaur* d : defs) {
         const bool open = _PlayerData && _PlayerData->HasHabitat(d->ID);
         const Template* t = open ? d->Bioma.get() : BiomaClosed;
+        // Habitats far from the opening one are built as shapes only; their pictures come when
+        // a swipe brings them near.
+        std::optional<SceneKit::ArtOnDemand> shapesOnly;
+        if (Distance(static_cast<int>(biomas.size()), opening, n) > kPictureReach) shapesOnly.emplace();
         GameObject* g = t ? GameObject::Instantiate(*t, parent) : nullptr;
         Bioma* b = g ? g->GetComponent<Bioma>() : nullptr;
         if (!b) {
@@ -61,19 +70,42 @@ void Museum::BuildCarousel() {
             g = GameObject::Create("BiomaMissing" + std::to_string(d->ID), parent);
             b = g->AddComponent<Bioma>();
         }
-        if (open) {
-            b->Init(d);
-            lastOpen = static_cast<int>(biomas.size());
-        } else {
-            b->InitLocked(d);
-        }
+        if (open) b->Init(d);
+        else b->InitLocked(d);
         biomas.push_back(b);
     }
+    preparedPictures.clear();   // what the near habitats use, they hold; the rest may go
     if (biomas.empty()) return;
+    currentBiomaIndex = std::clamp(opening, 0, static_cast<int>(biomas.size()) - 1);
+}
 
-    const SO_Dinosaur* current = MainGame::Instance ? MainGame::Instance->_dinoData : nullptr;
-    if (current && _PlayerData && _PlayerData->HasHabitat(current->ID)) SetCurrentBioma(current->ID);
-    else currentBiomaIndex = lastOpen >= 0 ? lastOpen : 0;
+int Museum::OpeningIndex(const std::vector<const SO_Dinosaur*>& byId, const PlayerData* data, const SO_Dinosaur* current,
+                         bool unlocking) {
+    int lastOpen = -1;
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        if (current && byId[i] == current && (unlocking || (data && data->HasHabitat(current->ID)))) return static_cast<int>(i);
+        if (data && data->HasHabitat(byId[i]->ID)) lastOpen = static_cast<int>(i);
+    }
+    return std::max(lastOpen, 0);
+}
+
+int Museum::Distance(int a, int b, int n) {
+    if (n <= 0) return 0;
+    const int d = ((a - b) % n + n) % n;
+    return std::min(d, n - d);
+}
+
+void Museum::KeepPicturesNear() {
+    const int n = static_cast<int>(biomas.size());
+    bool released = false;
+    for (int i = 0; i < n; ++i) {
+        Bioma* b = biomas[static_cast<std::size_t>(i)].get();
+        if (!b) continue;
+        if (Distance(i, currentBiomaIndex, n) <= kPictureReach) b->MakePictures();
+        else released = b->ReleasePictures() || released;
+    }
+    // The cache lets go of what no habitat shows any more, over the frames to come.
+    if (released) TextureCache::Trim(Release::OverNextFrames);
 }
 
 void Museum::SlideCameraIn() {
@@ -134,6 +166,7 @@ void Museum::SetBiomasInPosition(Vector2 at) {
         b->gameObject()->SetActive(b.get() == next || b.get() == previous);
     }
     current->gameObject()->SetActive(true);
+    KeepPicturesNear();
     current->transform()->SetPosition({at.x, at.y, 0});
     if (next && next != current) {
         const float d = current->FloorWidth() / 2 + next->FloorWidth() / 2;

@@ -95,7 +95,10 @@ bool LoadCloseUp(const std::string& name, CloseUp& out) {
 }
 
 std::shared_ptr<Sprite> ArtFor(const Picture& p) {
-    if (p.detail) return Sprite::FromSvgFileSliced(p.art, *p.detail, kPixelsPerUnit, {0.5f, 0.5f});
+    if (p.detail) {
+        if (SceneKit::ArtOnDemand::active()) return Sprite::FromSvgFileOnDemand(p.art, &*p.detail, kPixelsPerUnit, {0.5f, 0.5f});
+        return Sprite::FromSvgFileSliced(p.art, *p.detail, kPixelsPerUnit, {0.5f, 0.5f});
+    }
     return SceneKit::Art(p.art, {kPixelsPerUnit});
 }
 

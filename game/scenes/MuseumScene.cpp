@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/core/Core.h"
 #include "engine/input/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "game/catalogue/PlayerData.h"
 #include "game/catalogue/SO_Dinosaur.h"
 #include "game/characters/DinoTemplates.h"
 #include "game/characters/Dinosaur.h"
@@ -135,26 +138,69 @@ struct Assets {
 };
 PreparedAssets<Assets> g_prepared;
 
+// The habitats whose pictures the next museum's prepare makes: those it opens among, worked out
+// on the main thread as its load starts (the player's data is the main thread's). Without a
+// plan (the scene built alone) it makes every habitat's.
+struct PicturePlan {
+    std::mutex mutex;
+    std::optional<std::vector<std::string>> habitats;
+};
+PicturePlan& Plan() {
+    static PicturePlan plan;
+    return plan;
+}
+
+void PlanPictures() {
+    MainGame* game = MainGame::Instance.get();
+    const PlayerData* data = game && game->playerData ? game->playerData.get() : nullptr;
+    if (!data) return;
+    const std::vector<const SO_Dinosaur*> byId = SpeciesById();
+    const SO_Dinosaur* current = game->_dinoData;
+    // Made ready during the feeding, the museum opens on the species the feeding unlocks.
+    const bool unlocking = SceneManager::GetActiveScene().buildIndex() == static_cast<int>(MainGame::Levels::EatGame);
+    const int opening = Museum::OpeningIndex(byId, data, current, unlocking);
+    const int n = static_cast<int>(byId.size());
+    std::vector<std::string> habitats;
+    for (int i = 0; i < n; ++i) {
+        if (Museum::Distance(i, opening, n) > Museum::kPictureReach) continue;
+        const SO_Dinosaur* d = byId[static_cast<std::size_t>(i)];
+        const bool open = data->HasHabitat(d->ID) || (unlocking && d == current);
+        habitats.push_back(open && d->Bioma ? d->Bioma.name : MuseumNames::kClosedTemplate);
+    }
+    std::lock_guard lock(Plan().mutex);
+    Plan().habitats = std::move(habitats);
+}
+
 Assets MakeAssets() {
     Assets a;
+    std::optional<std::vector<std::string>> planned;
+    {
+        std::lock_guard lock(Plan().mutex);
+        planned.swap(Plan().habitats);
+    }
     std::vector<std::string> habitats{MuseumNames::kClosedTemplate};
     PuppetLibrary::SmallerAtlases small(Museum::kPuppetAtlasScale);
     for (const SO_Dinosaur* d : SpeciesById()) {
         if (d->Bioma) habitats.push_back(d->Bioma.name);
+        // Every habitat's puppets: those far from the opening one are built too, without pictures.
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
     }
-    a.art = MuseumContent::PrepareArt(habitats, {});
+    a.art = MuseumContent::PrepareArt(planned ? *planned : habitats, {});
     for (const char* recipe : {kSwipe, kLocked}) a.sounds.push_back(Synth::Load(recipe));
     return a;
 }
 
 void BuildMuseumScene(Scene) {
-    HoldForScene(g_prepared.Take(MakeAssets));
+    std::shared_ptr<Assets> assets = g_prepared.Take(MakeAssets);
     StandAloneServices();
 
     GameObject* root = GameObject::Create("Museum");
     GameObject* carousel = GameObject::Create("Carrusel", root->transform());
     auto* museum = root->AddComponent<Museum>();
+    // The habitats' pictures go with the habitats that show them; the puppets and sounds stay
+    // with the scene.
+    museum->preparedPictures = std::move(assets->art);
+    HoldForScene(std::move(assets));
     museum->CarruselPlaceholder = carousel->transform();
     museum->BiomaClosed = Resources::LoadTemplate(MuseumNames::kClosedTemplate);
 
@@ -179,5 +225,5 @@ void RegisterMuseumScene() {
         if (game.CameraDragObject) AddCameraDragSurface(*game.CameraDragObject);
     });
     AddMainMenuSounds({kSwipe});
-    BuildSettings::Register({kBuildIndex, "Museum", [] { g_prepared.Prepare(MakeAssets); }, BuildMuseumScene});
+    BuildSettings::Register({kBuildIndex, "Museum", [] { g_prepared.Prepare(MakeAssets); }, BuildMuseumScene, PlanPictures});
 }

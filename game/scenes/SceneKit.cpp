@@ -26,6 +26,7 @@ thread_local bool t_onDemand = false;
 
 ArtOnDemand::ArtOnDemand() : outer_(t_onDemand) { t_onDemand = true; }
 ArtOnDemand::~ArtOnDemand() { t_onDemand = outer_; }
+bool ArtOnDemand::active() { return t_onDemand; }
 
 std::shared_ptr<Sprite> Art(const std::string& file, ArtSettings settings) {
     if (t_onDemand) return Sprite::FromSvgFileOnDemand(file, nullptr, settings.pixelsPerUnit, settings.pivot);

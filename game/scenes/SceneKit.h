@@ -82,6 +82,7 @@ public:
     ~ArtOnDemand();
     ArtOnDemand(const ArtOnDemand&) = delete;
     ArtOnDemand& operator=(const ArtOnDemand&) = delete;
+    static bool active();   // one lives on this thread
 
 private:
     bool outer_;

@@ -16,6 +16,7 @@
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/storage/Preferences.h"
 #include "game/characters/CanvasUnlock.h"
 #include "game/scenes/CharacterTemplates.h"
@@ -28,6 +29,7 @@
 #include "game/museum/CameraDrag.h"
 #include "game/museum/Museum.h"
 #include "game/scenes/InspectScene.h"
+#include "game/scenes/MuseumContent.h"
 #include "game/scenes/ShellScenes.h"
 #include "game/shell/MainGame.h"
 #include "tests/support/InputDriver.h"
@@ -139,6 +141,62 @@ TEST_F(MuseumSceneTest, SwipesGoRoundTheCarouselBothWaysAndASlowDragSnapsBack) {
         for (const auto& b : M()->biomas) active += b->gameObject()->activeSelf() ? 1 : 0;
         EXPECT_EQ(active, 3);
     }
+}
+
+// The pictures of a habitat (floor, near and far layers) by whether they are up: all, none, or
+// some (-1).
+int PicturesUp(const Bioma& b) {
+    std::vector<SpriteRenderer*> pictures;
+    for (Transform* layer : {b.Far.get(), b.Inside.get()})
+        for (SpriteRenderer* r : layer->gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) pictures.push_back(r);
+    pictures.push_back(b.floor.get());
+    int up = 0;
+    for (SpriteRenderer* r : pictures) up += r->sprite()->rasterReady() ? 1 : 0;
+    return up == static_cast<int>(pictures.size()) ? 1 : up == 0 ? 0 : -1;
+}
+
+bool Cached(const std::string& art) {
+    for (const auto& e : TextureCache::Entries())
+        if (e.key.find(art) != std::string::npos) return true;
+    return false;
+}
+
+// Only the current habitat and its neighbours keep their pictures: the prepare made only
+// theirs, a habitat coming next to the current one makes its own, and one left further
+// behind lets go of them, so its art leaves the cache.
+TEST_F(MuseumSceneTest, OnlyTheHabitatsNearTheCurrentOneKeepTheirPictures) {
+    Save(1, kRed);
+    Save(4, kGreen);
+    MuseumContent::Habitat one, four;
+    ASSERT_TRUE(MuseumContent::LoadHabitat(Species(1)->Bioma.name, one));
+    ASSERT_TRUE(MuseumContent::LoadHabitat(Species(4)->Bioma.name, four));
+    game->_dinoData = Species(1);   // just played: the museum opens on it, not on the last open one
+    OpenMuseum();
+    ASSERT_EQ(CurrentId(), 1);
+    EXPECT_FALSE(Cached(four.floor.art)) << "a far habitat's pictures were made ahead";
+    const int n = static_cast<int>(M()->biomas.size());
+    ASSERT_GE(n, 5);
+    auto expectNearOnly = [&] {
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE("habitat " + std::to_string(i));
+            EXPECT_EQ(PicturesUp(*M()->biomas[static_cast<std::size_t>(i)]), Museum::Distance(i, M()->currentBiomaIndex, n) <= 1 ? 1 : 0);
+        }
+    };
+    expectNearOnly();
+    std::weak_ptr<Texture> floorOfOne = testing_support::InputDriver::FindComponent<Bioma>("Museum/Carrusel/Bioma1")->floor->sprite()->texture();
+    ASSERT_FALSE(floorOfOne.expired());
+    for (int k = 0; k < 2; ++k) {
+        Swipe(-900);   // on to 2, then 3: habitat 1 is left two behind
+        expectNearOnly();
+    }
+    ASSERT_EQ(CurrentId(), 3);
+    EXPECT_TRUE(Cached(four.floor.art)) << "habitat 4 came next to the current one";
+    world.Seconds(0.5);
+    EXPECT_TRUE(floorOfOne.expired()) << "habitat 1's floor stayed after it was left behind";
+    EXPECT_FALSE(Cached(one.floor.art));
+    Swipe(900);    // back to 2: habitat 1 shows its pictures again
+    expectNearOnly();
+    if (std::getenv("DM_SHOTS")) Screenshot("museum_back_1920x1080.png");
 }
 
 TEST_F(MuseumSceneTest, ASwipeAgainstTheCameraSideOfTheHabitatDoesNotSwitch) {
