@@ -22,10 +22,10 @@ class Museum : public engine::Component {
 public:
     static inline engine::Ref<Museum> Instance;  // the latest museum wins
     // Habitats show their dinosaurs at most 0.62 of their size in the world and the closed
-    // ones' silhouettes at 0.6; the colouring shows them 1.15 to 1.3 times as large, and the
+    // ones' silhouettes at 0.6; the colouring shows them up to 1.3 times as large, and the
     // full atlas is made for that. A museum's atlases are made at this share of it, which
-    // still gives them more texels a pixel than the colouring's close-up has.
-    static constexpr float kPuppetAtlasScale = 0.6f;
+    // gives them as many texels a pixel as the colouring's close-up has (0.62 / 1.3 = 0.477).
+    static constexpr float kPuppetAtlasScale = 0.48f;
 
     // Habitats this many places or fewer from the current one keep their pictures.
     static constexpr int kPictureReach = 1;
