@@ -45,11 +45,14 @@ enum Order : int {
     kDone = -20, kDrops = 30,
 };
 
+// The backdrop's document rows: the whole sky, and the band of hills and meadow at its bottom.
+constexpr float kBackdropHeight = 1080, kHillsHeight = 460;
+
 // The burst's disc, opaque out to 252 of its quarter's 256 art pixels (a world unit at 256 a unit).
 constexpr float kBurstRadius = 252.0f / 256.0f;
 
 struct Assets {
-    std::shared_ptr<Sprite> sky, cloud, stand, burst, swatch, rim, selector, done, drop;
+    std::shared_ptr<Sprite> sky, hills, cloud, stand, burst, swatch, rim, selector, done, drop;
     std::vector<std::shared_ptr<Sprite>> characters;  // the guide and the celebration
     AudioClipPtr pop, swing, paint;
 };
@@ -57,7 +60,11 @@ SceneKit::PreparedAssets<Assets> g_prepared;
 
 Assets MakeAssets() {
     Assets a;
-    a.sky = Art("art/color/backdrop.svg", {kScenery});
+    // The sky is one vertical gradient: every row, a few columns stretched across. The hills
+    // and meadow under it are a band of their own.
+    a.sky = Sprite::FromSvgFileSliced("art/color/backdrop_sky.svg", {.left = 0, .bottom = 0, .right = 0, .top = kBackdropHeight},
+                                      kScenery);
+    a.hills = Art("art/color/backdrop_hills.svg", {kScenery});
     a.cloud = Art("art/color/cloud.svg", {100});
     // The stand's pivot is the middle of its top, where the dinosaur's feet rest.
     a.stand = Art("art/color/stand.svg", {kScenery, {0.5f, 1 - 70 / 200.f}});
@@ -139,6 +146,8 @@ void BuildColorScene(Scene) {
     const Vector3 feet = species ? species->Puppet.colorPosition : Vector3{-1.2f, -3.4f, 0};
 
     GameObject* sky = CoverViewSprite("Sky", nullptr, a.sky, kSky);  // sky, hills and meadow, whatever the screen's shape
+    // The band's bottom edge on the sky's: both grow with the view together.
+    SpriteObject("Hills", sky->transform(), a.hills, {0, -(kBackdropHeight - kHillsHeight) / 2 / kScenery, 0}, kSky + 1);
 
     GameObject* cloud = GameObject::Create("BigCloud");
     cloud->transform()->SetPosition({feet.x, feet.y + 4.2f, 0});  // peeking over the dinosaur's back
