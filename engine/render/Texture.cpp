@@ -65,6 +65,8 @@ public:
         std::vector<Shelf> shelves;
         int nextY = 0;
         int live = 0;
+        std::vector<Texture*> entries;    // what lives on it (live of them)
+        long long usedTexels = 0;         // their padded cells
     };
 
     static TextureAtlas& Get() {
@@ -107,14 +109,90 @@ public:
     void Release(Texture& t) {
         std::lock_guard lock(mutex_);
         if (t.device_ != device_ || t.atlasPage_ < 0 || t.atlasPage_ >= static_cast<int>(pages_.size())) return;
-        Page& p = pages_[static_cast<std::size_t>(t.atlasPage_)];
+        FreeCell(pages_[static_cast<std::size_t>(t.atlasPage_)], t, t.atlasX_, t.atlasY_);
+    }
+
+    // Main thread, between frames, on the software renderer, where a page is a megabyte of
+    // plain memory: a page left a quarter full or less (the scene that filled it has gone and a
+    // few pictures that outlive scenes remain) moves them into free cells of the other pages and
+    // is freed. One page a frame; nothing moves that has no cell elsewhere, and no page is made
+    // for it. GPU pages stay as they are: their texels cannot be read back cheaply.
+    void Compact(SDL_Renderer* r) {
+        std::lock_guard lock(mutex_);
+        if (!SoftwareDevice(r) || pageSide != kSoftwarePage) return;
+        int source = -1, open = 0;
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            const Page& p = pages_[i];
+            if (!p.texture) continue;
+            ++open;
+            if (p.live > 0 && (source < 0 || p.usedTexels < pages_[static_cast<std::size_t>(source)].usedTexels)) source = static_cast<int>(i);
+        }
+        if (open < 2 || source < 0) return;
+        Page& from = pages_[static_cast<std::size_t>(source)];
+        if (from.usedTexels * 4 > static_cast<long long>(pageSide) * pageSide) return;
+        void* sp = nullptr;
+        int sPitch = 0;
+        if (SDL_LockTexture(from.texture, nullptr, &sp, &sPitch) != 0) return;
+        // Into the fullest pages first, so none of them is left the next one to empty.
+        std::vector<int> into;
+        for (std::size_t i = 0; i < pages_.size(); ++i)
+            if (static_cast<int>(i) != source && pages_[i].texture) into.push_back(static_cast<int>(i));
+        std::stable_sort(into.begin(), into.end(), [this](int a, int b) {
+            return pages_[static_cast<std::size_t>(a)].usedTexels > pages_[static_cast<std::size_t>(b)].usedTexels;
+        });
+        const std::vector<Texture*> moving = from.entries;
+        for (Texture* t : moving) {
+            const int oldX = t->atlasX_, oldY = t->atlasY_, w = t->width_ + 2 * kPad, h = t->height_ + 2 * kPad;
+            int to = -1;
+            for (int i : into)
+                if (Fit(pages_[static_cast<std::size_t>(i)], w, h, *t)) {
+                    to = i;
+                    break;
+                }
+            if (to < 0) continue;
+            Page& dest = pages_[static_cast<std::size_t>(to)];
+            void* dp = nullptr;
+            int dPitch = 0;
+            if (SDL_LockTexture(dest.texture, nullptr, &dp, &dPitch) != 0) {
+                FreeCellOnly(dest, t->atlasX_ - kPad, t->atlasY_ - kPad, w);
+                t->atlasX_ = oldX;
+                t->atlasY_ = oldY;
+                continue;
+            }
+            for (int y = 0; y < h; ++y)   // the padded cell, border extrusion and all
+                std::memcpy(static_cast<std::uint8_t*>(dp) + std::size_t(t->atlasY_ - kPad + y) * dPitch + std::size_t(t->atlasX_ - kPad) * 4,
+                            static_cast<const std::uint8_t*>(sp) + std::size_t(oldY - kPad + y) * sPitch + std::size_t(oldX - kPad) * 4,
+                            std::size_t(w) * 4);
+            SDL_UnlockTexture(dest.texture);
+            const int newX = t->atlasX_, newY = t->atlasY_;
+            FreeCell(from, *t, oldX, oldY);
+            t->atlasPage_ = to;
+            t->atlasX_ = newX;
+            t->atlasY_ = newY;
+            ++dest.live;
+            dest.entries.push_back(t);
+            dest.usedTexels += static_cast<long long>(w) * h;
+        }
+        SDL_UnlockTexture(from.texture);
+    }
+
+private:
+    // Takes t (its cell at x, y) off page p.
+    void FreeCell(Page& p, Texture& t, int cellX, int cellY) {
+        std::erase(p.entries, &t);
+        p.usedTexels -= static_cast<long long>(t.width_ + 2 * kPad) * (t.height_ + 2 * kPad);
         if (--p.live <= 0) {   // the page is empty: start filling it again from the top
             p.live = 0;
             p.shelves.clear();
             p.nextY = 0;
+            p.entries.clear();
+            p.usedTexels = 0;
             return;
         }
-        const int x = t.atlasX_ - kPad, y = t.atlasY_ - kPad, w = t.width_ + 2 * kPad;
+        FreeCellOnly(p, cellX - kPad, cellY - kPad, t.width_ + 2 * kPad);
+    }
+    // Gives the padded cell at (x, y), w wide, back to its shelf.
+    void FreeCellOnly(Page& p, int x, int y, int w) {
         for (Shelf& s : p.shelves) {
             if (s.y != y) continue;
             auto at = std::lower_bound(s.holes.begin(), s.holes.end(), std::pair<int, int>{x, 0});
@@ -140,6 +218,8 @@ public:
             return;
         }
     }
+
+public:
 
     // Main thread, between frames: pages left empty give their memory back.
     void FreeEmptyPages() {
@@ -219,6 +299,8 @@ private:
         SDL_UpdateTexture(p.texture, &r, buf.data(), pw * 4);
         t.atlasPage_ = page;
         ++p.live;
+        p.entries.push_back(&t);
+        p.usedTexels += static_cast<long long>(pw) * ph;
         return true;
     }
     mutable std::mutex mutex_;
@@ -379,7 +461,7 @@ Texture::~Texture() {
     }
     g_cpuBytes -= static_cast<long long>(pixels_.size() * sizeof(std::uint32_t));
     if (own_) g_deviceBytes -= Bytes(width_, height_);
-    if (atlasPage_ >= 0) TextureAtlas::Get().Release(*this);
+    TextureAtlas::Get().Release(*this);   // its cell, if it has one (the atlas may move it: read under its lock)
     if (own_ && device_ == RenderPipeline::currentDevice()) {
         SDL_Texture* t = own_;
         if (MainThread::IsMainThread()) SDL_DestroyTexture(t);
@@ -1080,6 +1162,7 @@ void TextureCache::QueueUpload(const std::shared_ptr<Texture>& texture, bool dyn
 }
 
 void TextureCache::UploadPending(SDL_Renderer* renderer, long pixelBudget) {
+    TextureAtlas::Get().Compact(renderer);
     TextureAtlas::Get().FreeEmptyPages();
     const std::uint64_t dev = RenderPipeline::currentDevice();
     long spent = 0;

@@ -443,6 +443,17 @@ TEST_F(TextureFixture, AtlasPagesTakeFreedCellsAgainAndGoWhenEmpty) {
     // and are small enough that a page's gaps stay small: what the pages hold stays within two
     // and a half times the live pictures (pages twice as wide held nearly four times).
     EXPECT_LE(most, 2.5);
+
+    // The scenes gone, the pictures that stay are spread over the pages the scenes filled: pages
+    // left a quarter full or less move them into the others' free cells, a page a frame, until
+    // the pages hold at most twice what stays, every picture still in its place.
+    const std::size_t spread = Texture::deviceBytes() - before;
+    double stayBytes = 0;
+    for (const auto& t : stay) stayBytes += 4.0 * t->width() * t->height();
+    for (int frame = 0; frame < 16; ++frame) TextureCache::UploadPending(r, 1);   // between frames
+    check(stay);
+    EXPECT_LT(Texture::deviceBytes() - before, spread);
+    EXPECT_LE(double(Texture::deviceBytes() - before) / stayBytes, 2.0);
     stay.clear();
     TextureCache::UploadPending(r, 1);   // between frames
     EXPECT_EQ(Texture::deviceBytes(), before);
