@@ -97,7 +97,8 @@ void Dinosaur::InitForMuseum(const std::vector<Color>* colors) {
     UseSkeleton(skeletonRenderer.get());
     LoadSlots();
     if (colors) PaintFull(*colors);
-    MakeDinoIdle();
+    // A habitat out of view wakes its puppets again as it comes into view (Bioma::OnEnable).
+    if (gameObject()->activeInHierarchy()) MakeDinoIdle();
 }
 
 void Dinosaur::InitForInspect(const std::vector<Color>* colors) {
