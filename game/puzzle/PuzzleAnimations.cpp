@@ -15,7 +15,9 @@ TweenCallback SceneryCall(Ref<PuzzleAnimations> self, float pitch, bool paper = 
         PuzzleAnimations* a = self.get();
         if (!a) return;
         AudioSource* s = a->_BaseAudioSource.get();
-        if (!s) return;
+        // Handing over to the next scene, the exit's last moves may come after the scene has
+        // been cleared from under the new one: nothing is seen or heard of them then.
+        if (!s || !s->isActiveAndEnabled()) return;
         s->SetPitch(pitch);
         if (!paper)
             s->Play();
