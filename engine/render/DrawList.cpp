@@ -25,6 +25,14 @@ std::uint32_t Pack(const Color& c) {
     return out;
 }
 
+// Whether a quad's corners (in drawing order) make an upright rectangle on screen, its edges
+// along the screen's rows and columns exactly.
+template <class T>
+bool CornersUpright(const T* x, const T* y) {
+    return (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
+           (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
+}
+
 // Whether a quad's picture is upright in it as the quad is on screen: corners that share a
 // screen column share a texture column, and rows likewise (not turned a quarter).
 template <class T>
@@ -275,10 +283,8 @@ int DrawList::SplitDepth(const DrawVertex* v, int vertexCount, const int* indice
             sx[i] = std::round(p.x * scale_ + offX_);
             sy[i] = std::round(p.y * scale_ + offY_);
         }
-        bool upright = (sy[0] == sy[1] && sx[1] == sx[2] && sy[2] == sy[3] && sx[3] == sx[0]) ||
-                       (sx[0] == sx[1] && sy[1] == sy[2] && sx[2] == sx[3] && sy[3] == sy[0]);
-        // ...and only when the picture is upright in it too (not turned a quarter).
-        upright = upright && PictureFollowsScreen(sx, sy, v);
+        // Upright on screen, and the picture upright in it too (not turned a quarter).
+        const bool upright = CornersUpright(sx, sy) && PictureFollowsScreen(sx, sy, v);
         const std::uint32_t c0 = Pack(v[0].color);
         if (upright && Pack(v[1].color) == c0 && Pack(v[2].color) == c0 && Pack(v[3].color) == c0) return 0;
     }
@@ -510,12 +516,7 @@ bool DrawList::DrawTurned(SDL_Texture* tex, const DrawVertex* v, int vertexCount
             // hair off (one turned half a turn by a float rotation) it took its scaled path, with
             // a scratch copy of the whole picture, off-screen parts and all (the grown burst's
             // quarters, 1080 pixels a side: 3 ms).
-            bool exact = false;
-            for (int i = 0; i < 4; ++i) {
-                const int j = (i + 1) % 4;
-                const int k = (i + 2) % 4, l = (i + 3) % 4;
-                exact = exact || (fx[i] == fx[j] && fy[j] == fy[k] && fx[k] == fx[l] && fy[l] == fy[i]);
-            }
+            const bool exact = CornersUpright(fx, fy);
             // One partly under a later opaque picture (the dig's earth over its bed) is drawn
             // here instead, only where it still shows, each pixel from the texel SDL would take.
             RasterTarget probe;
