@@ -164,62 +164,11 @@ public:
                             static_cast<const std::uint8_t*>(sp) + std::size_t(oldY - kPad + y) * sPitch + std::size_t(oldX - kPad) * 4,
                             std::size_t(w) * 4);
             SDL_UnlockTexture(dest.texture);
-            const int newX = t->atlasX_, newY = t->atlasY_;
             FreeCell(from, *t, oldX, oldY);
-            t->atlasPage_ = to;
-            t->atlasX_ = newX;
-            t->atlasY_ = newY;
-            ++dest.live;
-            dest.entries.push_back(t);
-            dest.usedTexels += static_cast<long long>(w) * h;
+            TakeCell(to, *t);
         }
         SDL_UnlockTexture(from.texture);
     }
-
-private:
-    // Takes t (its cell at x, y) off page p.
-    void FreeCell(Page& p, Texture& t, int cellX, int cellY) {
-        std::erase(p.entries, &t);
-        p.usedTexels -= static_cast<long long>(t.width_ + 2 * kPad) * (t.height_ + 2 * kPad);
-        if (--p.live <= 0) {   // the page is empty: start filling it again from the top
-            p.live = 0;
-            p.shelves.clear();
-            p.nextY = 0;
-            p.entries.clear();
-            p.usedTexels = 0;
-            return;
-        }
-        FreeCellOnly(p, cellX - kPad, cellY - kPad, t.width_ + 2 * kPad);
-    }
-    // Gives the padded cell at (x, y), w wide, back to its shelf.
-    void FreeCellOnly(Page& p, int x, int y, int w) {
-        for (Shelf& s : p.shelves) {
-            if (s.y != y) continue;
-            auto at = std::lower_bound(s.holes.begin(), s.holes.end(), std::pair<int, int>{x, 0});
-            at = s.holes.insert(at, {x, w});
-            // Joined with the holes it touches, and given back to the shelf's end if it reaches it.
-            if (at + 1 != s.holes.end() && at->first + at->second == (at + 1)->first) {
-                at->second += (at + 1)->second;
-                s.holes.erase(at + 1);
-            }
-            if (at != s.holes.begin() && (at - 1)->first + (at - 1)->second == at->first) {
-                (at - 1)->second += at->second;
-                at = s.holes.erase(at) - 1;
-            }
-            if (at->first + at->second == s.x) {
-                s.x = at->first;
-                s.holes.erase(at);
-            }
-            // Empty shelves at the bottom go, so the space below takes any height again.
-            while (!p.shelves.empty() && p.shelves.back().x == 0 && p.shelves.back().holes.empty()) {
-                p.nextY = p.shelves.back().y;
-                p.shelves.pop_back();
-            }
-            return;
-        }
-    }
-
-public:
 
     // Main thread, between frames: pages left empty give their memory back.
     void FreeEmptyPages() {
@@ -283,6 +232,47 @@ private:
         p.nextY += h;
         return true;
     }
+    // Takes t (its cell at x, y) off page p.
+    void FreeCell(Page& p, Texture& t, int cellX, int cellY) {
+        std::erase(p.entries, &t);
+        p.usedTexels -= static_cast<long long>(t.width_ + 2 * kPad) * (t.height_ + 2 * kPad);
+        if (--p.live <= 0) {   // the page is empty: start filling it again from the top
+            p.live = 0;
+            p.shelves.clear();
+            p.nextY = 0;
+            p.entries.clear();
+            p.usedTexels = 0;
+            return;
+        }
+        FreeCellOnly(p, cellX - kPad, cellY - kPad, t.width_ + 2 * kPad);
+    }
+    // Gives the padded cell at (x, y), w wide, back to its shelf.
+    void FreeCellOnly(Page& p, int x, int y, int w) {
+        for (Shelf& s : p.shelves) {
+            if (s.y != y) continue;
+            auto at = std::lower_bound(s.holes.begin(), s.holes.end(), std::pair<int, int>{x, 0});
+            at = s.holes.insert(at, {x, w});
+            // Joined with the holes it touches, and given back to the shelf's end if it reaches it.
+            if (at + 1 != s.holes.end() && at->first + at->second == (at + 1)->first) {
+                at->second += (at + 1)->second;
+                s.holes.erase(at + 1);
+            }
+            if (at != s.holes.begin() && (at - 1)->first + (at - 1)->second == at->first) {
+                (at - 1)->second += at->second;
+                at = s.holes.erase(at) - 1;
+            }
+            if (at->first + at->second == s.x) {
+                s.x = at->first;
+                s.holes.erase(at);
+            }
+            // Empty shelves at the bottom go, so the space below takes any height again.
+            while (!p.shelves.empty() && p.shelves.back().x == 0 && p.shelves.back().holes.empty()) {
+                p.nextY = p.shelves.back().y;
+                p.shelves.pop_back();
+            }
+            return;
+        }
+    }
     bool Upload(int page, Texture& t, SDL_Renderer*) {
         Page& p = pages_[static_cast<std::size_t>(page)];
         // Extrude the border pixels into the padding so filtering never samples a neighbour.
@@ -297,11 +287,16 @@ private:
         }
         SDL_Rect r{t.atlasX_ - kPad, t.atlasY_ - kPad, pw, ph};
         SDL_UpdateTexture(p.texture, &r, buf.data(), pw * 4);
+        TakeCell(page, t);
+        return true;
+    }
+    // t now lives on page `page`, in the cell Fit gave it.
+    void TakeCell(int page, Texture& t) {
+        Page& p = pages_[static_cast<std::size_t>(page)];
         t.atlasPage_ = page;
         ++p.live;
         p.entries.push_back(&t);
-        p.usedTexels += static_cast<long long>(pw) * ph;
-        return true;
+        p.usedTexels += static_cast<long long>(t.width_ + 2 * kPad) * (t.height_ + 2 * kPad);
     }
     mutable std::mutex mutex_;
     std::vector<Page> pages_;
