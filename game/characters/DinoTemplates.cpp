@@ -131,42 +131,6 @@ void BuildUnlockImage(const PuppetPlacement& settings, GameObject& root) {
     dino->skeletonGraphic = graphic;
 }
 
-// The colouring's parts of a dinosaur: the dark silhouette and the line drawing of its lifeless
-// pose, and its touch areas. Only the colouring shows them, so only it pays for their pictures.
-void AddColorPartsTo(Dinosaur& dinosaur) {
-    Dinosaur* dino = &dinosaur;
-    GameObject& root = *dino->gameObject();
-    const auto held = PicturesOf(dino->puppetSlug);
-    const PosePictures& pics = *held;
-    GameObject* shadow = GameObject::Create("Shadow", root.transform());
-    shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
-    AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
-    shadow->SetActive(false);
-    dino->_Shadow = shadow->transform();
-
-    GameObject* outline = GameObject::Create("Outline", root.transform());
-    outline->transform()->SetLocalPosition({pics.center.x, pics.center.y, 0});
-    dino->_Outline = AddSprite(*outline, pics.outline, -1);
-    outline->SetActive(false);
-
-    // One touch area per colour area, in area order (its sibling index is its area index); the
-    // colouring scene adds its handler there. Each painted part of the area is a polygon
-    // collider on a child, nearer the camera the later the part is drawn, so a touch goes to
-    // the part the child sees on top.
-    GameObject* areas = GameObject::Create("ColorAreas", root.transform());
-    for (std::size_t a = 0; a < pics.areas.size(); ++a) {
-        GameObject* area = GameObject::Create("Area" + std::to_string(a) + "_Part" + std::to_string(a + 1), areas->transform());
-        for (const PosePictures::Touch& t : pics.areas[a]) {
-            if (t.points.size() < 3) continue;
-            GameObject* part = GameObject::Create(t.slot, area->transform());
-            part->transform()->SetLocalPosition({0, 0, -0.001f * float(t.drawIndex + 1)});
-            part->AddComponent<PolygonCollider2D>()->points = t.points;
-        }
-    }
-    areas->SetActive(false);
-    dino->_ColorAreas = areas->transform();
-}
-
 }  // namespace
 
 std::vector<PuppetPlacement> DinoTemplates::Species() {
@@ -186,8 +150,40 @@ std::shared_ptr<const void> DinoTemplates::Prepare(const std::string& slug, Part
                                              Picture("ground_shadow.svg"), Picture("bowl.svg")});
 }
 
+// The colouring's parts: the dark silhouette and the line drawing of its lifeless pose, and its
+// touch areas. Only the colouring shows them, so only it pays for their pictures.
 void DinoTemplates::AddColorParts(Dinosaur& dino) {
-    if (!dino._ColorAreas) AddColorPartsTo(dino);
+    if (dino._ColorAreas) return;   // added once
+    GameObject& root = *dino.gameObject();
+    const auto held = PicturesOf(dino.puppetSlug);
+    const PosePictures& pics = *held;
+    GameObject* shadow = GameObject::Create("Shadow", root.transform());
+    shadow->transform()->SetLocalPosition({pics.center.x + 0.14f, pics.center.y - 0.1f, 0});
+    AddSprite(*shadow, pics.silhouette, -2, Color(1, 1, 1, 0.35f));
+    shadow->SetActive(false);
+    dino._Shadow = shadow->transform();
+
+    GameObject* outline = GameObject::Create("Outline", root.transform());
+    outline->transform()->SetLocalPosition({pics.center.x, pics.center.y, 0});
+    dino._Outline = AddSprite(*outline, pics.outline, -1);
+    outline->SetActive(false);
+
+    // One touch area per colour area, in area order (its sibling index is its area index); the
+    // colouring scene adds its handler there. Each painted part of the area is a polygon
+    // collider on a child, nearer the camera the later the part is drawn, so a touch goes to
+    // the part the child sees on top.
+    GameObject* areas = GameObject::Create("ColorAreas", root.transform());
+    for (std::size_t a = 0; a < pics.areas.size(); ++a) {
+        GameObject* area = GameObject::Create("Area" + std::to_string(a) + "_Part" + std::to_string(a + 1), areas->transform());
+        for (const PosePictures::Touch& t : pics.areas[a]) {
+            if (t.points.size() < 3) continue;
+            GameObject* part = GameObject::Create(t.slot, area->transform());
+            part->transform()->SetLocalPosition({0, 0, -0.001f * float(t.drawIndex + 1)});
+            part->AddComponent<PolygonCollider2D>()->points = t.points;
+        }
+    }
+    areas->SetActive(false);
+    dino._ColorAreas = areas->transform();
 }
 
 void DinoTemplates::Trim() {
