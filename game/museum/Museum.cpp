@@ -48,8 +48,7 @@ void Museum::BuildCarousel() {
     for (int i = parent->childCount() - 1; i >= 0; --i) engine::Destroy(parent->GetChild(i)->gameObject());
     biomas.clear();
 
-    std::vector<const SO_Dinosaur*> defs = SO_Dinosaur::LoadAll();
-    std::stable_sort(defs.begin(), defs.end(), [](const SO_Dinosaur* a, const SO_Dinosaur* b) { return a->ID < b->ID; });
+    const std::vector<const SO_Dinosaur*> defs = SpeciesById();
     const SO_Dinosaur* current = MainGame::Instance ? MainGame::Instance->_dinoData : nullptr;
     const int opening = OpeningIndex(defs, _PlayerData, current, false);
     const int n = static_cast<int>(defs.size());
@@ -77,6 +76,12 @@ void Museum::BuildCarousel() {
     preparedPictures.clear();   // what the near habitats use, they hold; the rest may go
     if (biomas.empty()) return;
     currentBiomaIndex = std::clamp(opening, 0, static_cast<int>(biomas.size()) - 1);
+}
+
+std::vector<const SO_Dinosaur*> Museum::SpeciesById() {
+    std::vector<const SO_Dinosaur*> defs = SO_Dinosaur::LoadAll();
+    std::stable_sort(defs.begin(), defs.end(), [](const SO_Dinosaur* a, const SO_Dinosaur* b) { return a->ID < b->ID; });
+    return defs;
 }
 
 int Museum::OpeningIndex(const std::vector<const SO_Dinosaur*>& byId, const PlayerData* data, const SO_Dinosaur* current,

@@ -50,7 +50,9 @@ public:
     void SetPreviousBioma();
     void SetBiomasInPosition(engine::Vector2 referencePosition);
 
-    // The habitat the museum opens on, as an index into `byId` (every species, ascending ID):
+    // Every species in ascending ID order: the carousel's order, one habitat each.
+    static std::vector<const SO_Dinosaur*> SpeciesById();
+    // The habitat the museum opens on, as an index into `byId` (SpeciesById):
     // the species just played when its habitat is open, or about to be (`unlocking`: the museum
     // made ready during the feeding, which unlocks it), else the last open one, else the first.
     static int OpeningIndex(const std::vector<const SO_Dinosaur*>& byId, const PlayerData* data,

@@ -37,11 +37,6 @@ constexpr Color kSilhouette = Palette::WithAlpha(Palette::Outline, 0.88f);
 constexpr const char* kSwipe = "whoosh";
 constexpr const char* kLocked = "boing";
 
-std::vector<const SO_Dinosaur*> SpeciesById() {
-    std::vector<const SO_Dinosaur*> defs = SO_Dinosaur::LoadAll();
-    std::stable_sort(defs.begin(), defs.end(), [](const SO_Dinosaur* a, const SO_Dinosaur* b) { return a->ID < b->ID; });
-    return defs;
-}
 
 // The layers and floor every habitat has; returns the floor's width.
 float BuildGrounds(const MuseumContent::Habitat& h, GameObject& root, Bioma& bioma) {
@@ -102,7 +97,7 @@ void BuildClosedHabitat(GameObject& root) {
     shapes->transform()->SetLocalPosition({h.silhouette.at.x, h.silhouette.at.y, 0});
     shapes->transform()->SetLocalScale({h.silhouette.scale, h.silhouette.scale, 1});
     bioma->wobble = shapes->transform();
-    for (const SO_Dinosaur* d : SpeciesById()) {
+    for (const SO_Dinosaur* d : Museum::SpeciesById()) {
         if (d->ID < 0) continue;
         GameObject* shape = GameObject::Create("Shape" + std::to_string(d->ID), shapes->transform());
         auto* r = shape->AddComponent<SkeletonRenderer>();
@@ -120,7 +115,7 @@ void BuildClosedHabitat(GameObject& root) {
 }
 
 void RegisterHabitats() {
-    for (const SO_Dinosaur* d : SpeciesById()) {
+    for (const SO_Dinosaur* d : Museum::SpeciesById()) {
         if (!d->Bioma) continue;
         const SO_Dinosaur* species = d;
         const std::string content = d->Bioma.name;
@@ -154,7 +149,7 @@ void PlanPictures() {
     MainGame* game = MainGame::Instance.get();
     const PlayerData* data = game && game->playerData ? game->playerData.get() : nullptr;
     if (!data) return;
-    const std::vector<const SO_Dinosaur*> byId = SpeciesById();
+    const std::vector<const SO_Dinosaur*> byId = Museum::SpeciesById();
     const SO_Dinosaur* current = game->_dinoData;
     // Made ready during the feeding, the museum opens on the species the feeding unlocks.
     const bool unlocking = SceneManager::GetActiveScene().buildIndex() == static_cast<int>(MainGame::Levels::EatGame);
@@ -180,7 +175,7 @@ Assets MakeAssets() {
     }
     std::vector<std::string> habitats{MuseumNames::kClosedTemplate};
     PuppetLibrary::SmallerAtlases small(Museum::kPuppetAtlasScale);
-    for (const SO_Dinosaur* d : SpeciesById()) {
+    for (const SO_Dinosaur* d : Museum::SpeciesById()) {
         if (d->Bioma) habitats.push_back(d->Bioma.name);
         // Every habitat's puppets: those far from the opening one are built too, without pictures.
         if (!d->Puppet.slug.empty()) a.puppets.push_back(DinoTemplates::Prepare(d->Puppet.slug));
