@@ -1,6 +1,5 @@
 #include "game/scenes/MuseumScene.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
