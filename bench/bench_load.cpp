@@ -233,22 +233,18 @@ int main(int argc, char** argv) {
     if (!peaks.empty()) peaks.back().second = std::max(peaks.back().second, StatusMb("VmHWM"));
     std::map<std::string, double> peakOf;   // a scene seen again is named with its visit (Intro_2)
     std::map<std::string, int> visits;
+    std::vector<std::string> names;          // by entry of peaks
     std::printf("peak resident memory by scene:");
     for (const auto& [scene, mb] : peaks) {
         std::string name = scene.empty() ? "none" : scene;
         if (const int n = ++visits[name]; n > 1 && name != "none") name += "_" + std::to_string(n);
         std::printf(" %s %.1f MB", name.c_str(), mb);
         peakOf[name] = std::max(peakOf[name], mb);
+        names.push_back(name);
     }
     std::printf("\n");
-    if (breakdowns) {
-        visits.clear();
-        for (std::size_t i = 0; i < peaks.size(); ++i) {
-            std::string name = peaks[i].first.empty() ? "none" : peaks[i].first;
-            if (const int n = ++visits[name]; n > 1 && name != "none") name += "_" + std::to_string(n);
-            most[i].second.Print(name.c_str(), peaks[i].second);
-        }
-    }
+    if (breakdowns)
+        for (std::size_t i = 0; i < peaks.size(); ++i) most[i].second.Print(names[i].c_str(), peaks[i].second);
 
     std::vector<double> all;
     for (auto& f : frames) all.push_back(f.ms);
