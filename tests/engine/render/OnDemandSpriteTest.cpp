@@ -20,6 +20,15 @@ bool CacheHolds(const std::string& file) {
     return false;
 }
 
+// Frames with time between them (the background rasteriser's) until the sprite's raster is up
+// or `frames` have gone.
+void FramesUntilReady(testing_support::TestWorld& world, const Sprite& sprite, int frames = 400) {
+    for (int i = 0; i < frames && !sprite.rasterReady(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+    }
+}
+
 void ExpectSameBorder(const SpriteBorder& a, const SpriteBorder& b) {
     EXPECT_FLOAT_EQ(a.left, b.left);
     EXPECT_FLOAT_EQ(a.bottom, b.bottom);
@@ -76,10 +85,7 @@ TEST(OnDemandSprite, OffTheDeterministicPathTheRasterArrivesOnALaterFrame) {
     later->MakeRaster();
     later->MakeRaster();   // asked twice, made once
     EXPECT_FALSE(later->rasterReady()) << "handed back on the main thread, in a frame";
-    for (int i = 0; i < 400 && !later->rasterReady(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        world.Frame();
-    }
+    FramesUntilReady(world, *later);
     SceneManager::SetDeterministicLoads(true);
     ASSERT_TRUE(later->rasterReady());
     EXPECT_FALSE(later->texture()->isPlaceholder());
@@ -115,17 +121,11 @@ TEST(OnDemandSprite, ARasterLetGoOfIsMadeAgainAndOneOnItsWayIsDropped) {
     auto later = Sprite::FromSvgFileOnDemand("art/shell/settings_panel.svg");
     later->MakeRaster();
     later->ReleaseRaster();   // left behind before the raster came
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        world.Frame();
-    }
+    FramesUntilReady(world, *later, 40);   // time for the dropped raster to come
     EXPECT_FALSE(later->rasterReady());
     EXPECT_TRUE(later->texture()->isPlaceholder());
     later->MakeRaster();   // asked again, it comes
-    for (int i = 0; i < 400 && !later->rasterReady(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        world.Frame();
-    }
+    FramesUntilReady(world, *later);
     SceneManager::SetDeterministicLoads(true);
     EXPECT_TRUE(later->rasterReady());
     EXPECT_FALSE(later->texture()->isPlaceholder());
